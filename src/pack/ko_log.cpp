@@ -1,0 +1,32 @@
+#include "ko_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Read once; -1 means "not read yet". With no TAZZLE_LOG every message is dropped.
+int log_threshold() {
+    static int threshold = -1;
+    if (threshold < 0) {
+        const char* env = std::getenv("TAZZLE_LOG");
+        threshold = env ? std::atoi(env) : 0;
+        if (threshold < 0) threshold = 0;
+    }
+    return threshold;
+}
+
+}  // namespace
+
+void ko_log(int level, const char* format, ...) {
+    if (level > log_threshold()) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    // Most messages carry no newline of their own; keep one message a line.
+    size_t n = 0;
+    while (format[n]) ++n;
+    if (n == 0 || format[n - 1] != '\n') std::fputc('\n', stderr);
+}
