@@ -1,0 +1,190 @@
+// The play session: the "Ready" introduction, then the level in real time
+// with fixed world steps, rope selection and cutting, and the pause menu.
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "gfx/gfx.h"
+#include "pack/pack.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr FourCC TAG_IMAG = fourcc("IMAG");
+constexpr FourCC TAG_SAMP = fourcc("SAMP");
+constexpr FourCC TAG_MIDI = fourcc("MIDI");
+
+constexpr int INTRO_TICKS = 40000;      // the whole introduction
+constexpr int INTRO_FADE_OUT = 10000;   // old picture and music fade out, then "snd_Ready"
+constexpr int INTRO_FADE_IN = 30000;    // the level and its song fade in from here to the end
+constexpr int GO_TICKS = 10000;         // "Text_Go" shows for the first second of play
+constexpr int STEP_TICKS = 166;         // one world step
+constexpr int GRACE_TICKS = 10000;      // taps after the end are taken only after this
+constexpr int CLOSE_FADE = 5000;        // the closing fade
+constexpr int FULL_LEVEL = 256;         // frame_fade level that leaves the picture as it is
+constexpr int VOLUME_PER_LEVEL = 256;   // music volume for one fade level (256 gives 65536)
+constexpr int SONG_COUNT = 7;           // level songs "Music_1" to "Music_7"
+
+int clamp_level(int level) {
+    return level < 0 ? 0 : level > FULL_LEVEL ? FULL_LEVEL : level;
+}
+
+// The introduction's own message loop: -1 as soon as the quit message is seen.
+int take_messages_until_quit() {
+    PlatMessage msg;
+    while (plat_peek_message(&msg)) {
+        if (msg.message == MSG_QUIT) return -1;
+        window_proc(msg.message, msg.x, msg.y);
+    }
+    return 0;
+}
+
+void draw_keyed(PackResource* res, int x, int y) {
+    const lum_texture* tex = static_cast<const lum_texture*>(packsys->getobj(res));
+    if (tex) lum_blit(tex, nullptr, x, y, frame_buffer, SCREEN_W, BLIT_KEY);
+}
+
+// Fades the starting picture and the title song out, then the level and its song in: 0, or -1 on quit.
+int run_introduction(int level) {
+    PackResource* text_ready = packsys->getres(TAG_IMAG, "Text_Ready");
+    PackResource* snd_ready = packsys->getres(TAG_SAMP, "snd_Ready");
+    if (!text_ready || !snd_ready) return SCREEN_MISSING;
+    packsys->getobj(text_ready);
+    char song[16];
+    std::snprintf(song, sizeof song, "Music_%d", (level - 1) % SONG_COUNT + 1);
+
+    std::memcpy(frame_snapshot, frame_buffer, sizeof frame_buffer);
+    frame_ticks();
+    int intro = 0;
+    bool song_started = false;
+    bool ready_played = false;
+    for (;;) {
+        if (intro <= INTRO_FADE_OUT) {
+            std::memcpy(frame_buffer, frame_snapshot, sizeof frame_buffer);
+            int fade = clamp_level(FULL_LEVEL - intro * FULL_LEVEL / INTRO_FADE_OUT);
+            frame_fade(fade);
+            ko_midi_setvolume(fade * VOLUME_PER_LEVEL);
+        }
+        frame_present();
+        intro += frame_ticks();
+        if (take_messages_until_quit() < 0) return -1;
+        if (intro >= INTRO_TICKS) return 0;
+        if (intro <= INTRO_FADE_OUT) continue;
+        if (intro > INTRO_FADE_IN) {
+            if (!song_started) {
+                ko_midi_play(packsys->getres(TAG_MIDI, song));
+                song_started = true;
+            }
+            world_draw(frame_buffer, 0);
+            int fade = (intro - INTRO_FADE_IN) * FULL_LEVEL / (INTRO_TICKS - INTRO_FADE_IN);
+            if (fade > FULL_LEVEL) fade = FULL_LEVEL;
+            frame_fade(fade);
+            ko_midi_setvolume(fade * VOLUME_PER_LEVEL);
+        }
+        if (!ready_played) {
+            ko_samp_play(snd_ready);
+            ready_played = true;
+        }
+        draw_keyed(text_ready, 40, 113);
+    }
+}
+
+}  // namespace
+
+int run_play_session(PlayerRecord*, int, int level) {
+    static const char* const images[] = {"Text_Go", "Text_Success", "Text_Failure", "Button_Scissors",
+                                         "Button_Menu", nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    PackResource* rope_selection = packsys->getres(TAG_IMAG, "Rope_Selection");
+    if (!rope_selection) return SCREEN_MISSING;
+    PackResource* text_go = packsys->getres(TAG_IMAG, "Text_Go");
+    PackResource* text_success = packsys->getres(TAG_IMAG, "Text_Success");
+    PackResource* text_failure = packsys->getres(TAG_IMAG, "Text_Failure");
+    PackResource* button_scissors = packsys->getres(TAG_IMAG, "Button_Scissors");
+    PackResource* button_menu = packsys->getres(TAG_IMAG, "Button_Menu");
+    PackResource* snd_cut = packsys->getres(TAG_SAMP, "snd_Cut_Rope");
+    PackResource* snd_success = packsys->getres(TAG_SAMP, "snd_Success");
+    PackResource* snd_die = packsys->getres(TAG_SAMP, "snd_Die");
+
+    frame_ticks();
+    // Levels are numbered from 1; 0 would ask the loader for a caller's buffer.
+    if (level < 1 || world_load_level(level, nullptr, 0) != 0) return SCREEN_MISSING;
+    level_outcome = 0;
+    if (run_introduction(level) != 0) return SCREEN_MISSING;
+
+    input_clear();
+    frame_ticks();
+    int total = 0;
+    int stepped = 0;
+    int end_time = 0;
+    int selected = -1;
+    int quit = 0;
+    for (;;) {
+        if (quit) return SCREEN_MISSING;
+        total += frame_ticks();
+        while (total - stepped > STEP_TICKS) {
+            world_step(0);
+            stepped += STEP_TICKS;
+        }
+        world_draw(frame_buffer, 0);
+        if (total < GO_TICKS) draw_keyed(text_go, 75, 115);
+        if (level_outcome == -1) draw_keyed(text_failure, 12, 115);
+        if (level_outcome == 1) draw_keyed(text_success, 25, 115);
+        if (level_outcome != 0 && end_time == 0) {
+            ko_midi_setvolume(0);
+            if (level_outcome == 1) ko_samp_play(snd_success);
+            if (level_outcome == -1) ko_samp_play(snd_die);
+            end_time = total;
+        }
+        if (selected >= 0) {
+            Rope* rope = world_rope(selected);
+            if (!rope) {
+                selected = -1;
+            } else {
+                draw_keyed(button_scissors, 196, 276);
+                world_draw_rope_selection(rope, frame_buffer, rope_selection);
+            }
+        }
+        draw_keyed(button_menu, 0, 284);
+        frame_present();
+        if (pump_messages() < 0) quit = 1;
+
+        const int since_end = total - end_time;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) {
+            if (kind != INPUT_DOWN) continue;
+            if (end_time != 0) {
+                if (since_end > GRACE_TICKS) {
+                    forward_quit(quit);
+                    fade_out_keeping_quit(CLOSE_FADE);
+                    return level_outcome;
+                }
+                continue;
+            }
+            if (x > 195 && y > 275 && selected >= 0) {  // scissors
+                if (world_rope(selected)) {
+                    ko_samp_play(snd_cut);
+                    world_cut_rope(selected);
+                    selected = -1;
+                }
+                continue;
+            }
+            if (x < 36 && y > 285) {  // menu
+                forward_quit(quit);
+                int choice = run_pause_menu();
+                if (choice == 0) continue;
+                if (choice == 1) return 0;
+                if (choice == 2) {
+                    fade_out_keeping_quit(CLOSE_FADE);
+                    return -1;
+                }
+                return SCREEN_MISSING;
+            }
+            selected = world_pick_rope(x, y);
+            if (selected >= 0) play_click("snd_SelectRope");
+        }
+    }
+}

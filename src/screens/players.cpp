@@ -1,0 +1,188 @@
+// The player select with its four slots, and the name entry keyboard.
+#include <cstring>
+
+#include "gfx/gfx.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+
+const char key_layout[2][KEY_ROWS][KEY_COLUMNS] = {
+    {
+        {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'},
+        {'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p'},
+        {'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ':'},
+        {'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/'},
+        {' ', ' ', ' ', ' ', ' ', ' ', KEY_SHIFT, KEY_SHIFT, KEY_BACKSPACE, KEY_BACKSPACE},
+    },
+    {
+        {'!', '@', '#', '$', '%', '^', '&', '*', '(', ')'},
+        {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P'},
+        {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':'},
+        {'Z', 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '/'},
+        {' ', ' ', ' ', ' ', ' ', ' ', KEY_SHIFT, KEY_SHIFT, KEY_BACKSPACE, KEY_BACKSPACE},
+    },
+};
+
+namespace {
+
+constexpr int SLOT_COUNT = 4;        // player files "save.000" to "save.003"
+constexpr int NAME_MAX = 24;         // characters a name may hold
+constexpr int KEY_SIZE = 24;         // a key cell is 24 x 24 pixels
+constexpr int KEYBOARD_TOP = 117;    // first row of key cells
+constexpr int NAME_FIELD = PLAYER_NAME_BYTES;
+
+// A slot's name as it may be shown: cut at its field and limited to the font's character codes,
+// since a player file from elsewhere may hold anything there.
+void printable_name(const PlayerRecord& record, char out[NAME_FIELD + 1]) {
+    int n = 0;
+    for (; n < NAME_FIELD && record.name[n]; ++n) {
+        unsigned char c = static_cast<unsigned char>(record.name[n]);
+        out[n] = c < 128 ? char(c) : '?';
+    }
+    out[n] = 0;
+}
+
+// "Are You Sure You", "Want To Delete", the name and "?", each ending with a NUL, then the ending NUL.
+void delete_question(const PlayerRecord& record, char* out) {
+    static const char lead[] = "Are You Sure You\0Want To Delete";
+    std::memcpy(out, lead, sizeof lead);
+    char* p = out + sizeof lead;
+    char name[NAME_FIELD + 1];
+    printable_name(record, name);
+    size_t len = std::strlen(name);
+    std::memcpy(p, name, len);
+    p += len;
+    *p++ = '?';
+    *p++ = 0;
+    *p = 0;
+}
+
+}  // namespace
+
+int run_name_entry(PlayerRecord* record) {
+    static const char* const images[] = {"Menu_Background", "Plank2", "Title_Layer2", "Keyboard_Uppercase",
+                                         "Keyboard_Lowercase", "Button_Red_On", "Button_Green_On",
+                                         "Font_Regular", "Font_Small", nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    record->level = 1;
+    input_clear();
+    frame_ticks();
+    int shift = 0;
+    char* name = record->name;
+    for (;;) {
+        frame_ticks();
+        draw_image("Menu_Background", 0, 0, BLIT_COPY);
+        draw_image("Plank2", 0, 42, BLIT_COPY);
+        draw_image("Plank2", 0, 80, BLIT_COPY);
+        draw_image("Plank2", 0, 248, BLIT_COPY);
+        draw_image("Button_Green_On", 222, 255, BLIT_KEY);
+        font_preset_small();
+        font_print(190, 258, frame_buffer, "DONE");
+        draw_image(shift == 1 ? "Keyboard_Uppercase" : "Keyboard_Lowercase", 0, 112, BLIT_COPY);
+        draw_image("Title_Layer2", 0, 262, BLIT_KEY);
+        font_preset_regular();
+        font_print(4, 49, frame_buffer, "Enter Your Name");
+        font_print(4, 87, frame_buffer, "%s", name);
+        frame_present();
+        const int quit = pump_messages() < 0;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) {
+            if (kind != INPUT_DOWN) continue;
+            const size_t len = strnlen(name, NAME_FIELD - 1);
+            if (tap_within(x, y, -1, 240, 116, 237)) {
+                play_click("snd_OK");
+                const char key = key_layout[shift][(y - KEYBOARD_TOP) / KEY_SIZE][x / KEY_SIZE];
+                if (key == KEY_SHIFT) {
+                    shift = 1 - shift;
+                } else if (key == KEY_BACKSPACE) {
+                    if (len > 0) name[len - 1] = 0;
+                } else if (len < NAME_MAX) {
+                    name[len] = key;
+                    name[len + 1] = 0;
+                }
+            } else if (tap_within(x, y, 190, 240, 255, 273) && name[0] != 0) {
+                play_click("snd_OK");
+                forward_quit(quit);
+                return 1;
+            }
+        }
+        if (quit) return 0;
+    }
+}
+
+int run_player_select() {
+    static const char* const images[] = {"Menu_Background", "Plank1", "Plank2", "Title_Layer2",
+                                         "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",
+                                         "Button_Green_On", "Button_Back", "Font_Regular", "Font_Small",
+                                         nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    PlayerRecord records[SLOT_COUNT];
+    for (int i = 0; i < SLOT_COUNT; ++i) player_load(&records[i], i);
+    input_clear();
+    frame_ticks();
+    int selected = 0;
+    for (;;) {
+        frame_ticks();
+        draw_menu_backdrop();
+        font_preset_small();
+        for (int i = 0; i < SLOT_COUNT; ++i) {
+            draw_indicator(i == selected, 105 + 24 * i);
+            if (records[i].name[0] != 0) {
+                char name[NAME_FIELD + 1];
+                printable_name(records[i], name);
+                font_print(22, 107 + 24 * i, frame_buffer, "%s", name);
+                font_print(122, 107 + 24 * i, frame_buffer, "LEVEL %d", records[i].level);
+            } else {
+                font_print(22, 107 + 24 * i, frame_buffer, "EMPTY");
+            }
+        }
+        draw_button_bar();
+        font_preset_regular();
+        font_print(4, 69, frame_buffer, "Player Select");
+        font_preset_small();
+        font_print(22, 217, frame_buffer, "DELETE PLAYER");
+        if (records[selected].name[0] != 0)
+            font_print(148, 217, frame_buffer, "SELECT PLAYER");
+        else
+            font_print(164, 217, frame_buffer, "NEW PLAYER");
+        draw_image("Button_Back", 0, 300, BLIT_KEY);
+        frame_present();
+        const int quit = pump_messages() < 0;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) {
+            if (kind != INPUT_DOWN) continue;
+            PlayerRecord& record = records[selected];
+            int slot_hit = -1;
+            for (int i = 0; i < SLOT_COUNT; ++i)
+                if (102 + 24 * i < y && y < 120 + 24 * i) slot_hit = i;
+            if (slot_hit >= 0) {
+                play_click("snd_OK");
+                selected = slot_hit;
+            } else if (tap_within(x, y, -1, 100, 212, 230) && record.name[0] != 0) {
+                play_click("snd_OK");
+                forward_quit(quit);
+                char lines[3 * (NAME_FIELD + 2) + 1];
+                delete_question(record, lines);
+                int answer = run_confirm_dialog(lines, "YES", "NO");
+                if (answer < 0) return answer;
+                if (answer == 1) {
+                    record.name[0] = 0;
+                    player_save(&record, selected);
+                }
+            } else if (tap_within(x, y, 140, 240, 212, 230)) {
+                play_click("snd_OK");
+                forward_quit(quit);
+                if (record.name[0] == 0) {
+                    if (run_name_entry(&record) == 0) return 0;
+                    player_save(&record, selected);
+                    if (run_instructions() < 0) return SCREEN_MISSING;
+                }
+                if (record.name[0] != 0 && run_game_options(&record, selected) < 0) return -1;
+            } else if (tap_within(x, y, -1, 49, 296, 320)) {
+                play_click("snd_Cancel");
+                forward_quit(quit);
+                if (run_confirm_dialog("Really Quit?\0", "YES", "NO") != 0) return -1;
+            }
+        }
+        if (quit) return 0;
+    }
+}

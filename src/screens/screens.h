@@ -1,0 +1,64 @@
+// Screens: the play session and the front end around it. Every screen is a
+// free function with its own frame loop; screens call each other as nested
+// modal loops and hand an integer result back up.
+#pragma once
+
+#include "save/save.h"
+
+constexpr int SCREEN_MISSING = -10;   // result of a screen whose resource is missing from the pack
+constexpr int LAST_LEVEL = 50;        // levels the game has; winning the last shows the endgame
+constexpr int KEY_SHIFT = 1;          // key_layout byte: toggles the case
+constexpr int KEY_BACKSPACE = 2;      // key_layout byte: removes the last character
+constexpr int KEY_ROWS = 5;           // rows of the on-screen keyboard
+constexpr int KEY_COLUMNS = 10;       // keys in a row
+
+// The on-screen keyboard: [shift][row][key]; a printable byte, KEY_SHIFT or KEY_BACKSPACE.
+extern const char key_layout[2][KEY_ROWS][KEY_COLUMNS];
+
+// Plays one level: 0 restart, 1 won, -1 lost or quit from the pause menu, -10 error or quit message.
+int run_play_session(PlayerRecord* record, int slot, int level);
+// The logo until a lift after two seconds: 1, -1 on the quit message, -10 if the picture is missing.
+int run_logo_screen();
+// The scrolling title, the hub: the player select's result, 0 on the quit message, -10 if an image is missing.
+int run_title_screen();
+// The instructions picture: 1 when continued, -10 on the quit message or a missing picture.
+int run_instructions();
+// Switches, level chooser and the level progression: 0 back, -1 after the endgame or an error, -10 quit or missing.
+int run_game_options(PlayerRecord* record, int slot);
+// The four player slots: 0 on the quit message, -1 quit or options error, -10 missing image.
+int run_player_select();
+// The on-screen keyboard for a new name: 1 done, 0 on the quit message, -10 if an image is missing.
+int run_name_entry(PlayerRecord* record);
+// Resume, Restart, Quit over the darkened picture: 0, 1, 2; -10 on the quit message or a missing image.
+int run_pause_menu();
+// Centred lines (NUL-separated, an empty line ends them) and two buttons: 1 yes, 0 no, -1 quit, -10 missing.
+int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_label);
+// The ending picture with its song: 1 after a lift past two seconds, -1 on the quit message, -10 missing.
+int run_endgame();
+
+// Halves every channel of the back buffer: each pixel p becomes (p >> 1) & 0x7BEF.
+void frame_darken();
+// Looks up and readies every image of a null-ended list of names; 0, or -10 when one is missing.
+int screen_require_images(const char* const* names);
+// Draws the named image with its top-left corner at (x, y) into the back buffer.
+void draw_image(const char* name, int x, int y, int mode);
+// The menu backdrop: background, upper plank bar, main plank, lower plank bar, bottom strip.
+void draw_menu_backdrop();
+// Font preset for titles, menu entries and dialog lines.
+void font_preset_regular();
+// Font preset for button labels, option labels and the player list.
+void font_preset_small();
+// Font preset for "Tap To Start" only.
+void font_preset_title();
+// The bottom button bar of the menus: red button at (4, 215), green at (222, 215).
+void draw_button_bar();
+// The on/off indicator at (4, y).
+void draw_indicator(int on, int y);
+// Plays a click sample by name; a missing sample is silent.
+void play_click(const char* name);
+// 1 when (x, y) lies strictly between left and right and strictly between top and bottom.
+int tap_within(int x, int y, int left, int right, int top, int bottom);
+// Puts the quit message back when it was seen in a frame whose taps leave or nest the screen.
+void forward_quit(int quit);
+// frame_fade_out that keeps a quit message arriving during the fade for the next pump.
+void fade_out_keeping_quit(int duration);

@@ -1,0 +1,96 @@
+// The logo, the scrolling title (the hub of the game) and the instructions.
+#include "gfx/gfx.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+
+namespace {
+
+constexpr int LOGO_MIN_TICKS = 20000;           // lifts during the first two seconds are ignored
+constexpr int SCROLL_WRAP = -479 * 256;          // scroll position (1/256 px) at which the strip restarts
+constexpr int SCROLL_UNIT = 256;                 // scroll positions per pixel
+constexpr int STRIP_REPEAT = 480;                // the background strip repeats every 480 pixels
+
+// Whole pixels of a scroll position, rounded towards minus infinity.
+int scroll_pixels(int scroll) {
+    return scroll >= 0 ? scroll / SCROLL_UNIT : -((-scroll + SCROLL_UNIT - 1) / SCROLL_UNIT);
+}
+
+}  // namespace
+
+int run_logo_screen() {
+    static const char* const images[] = {"Logo_Screen", nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    input_clear();
+    frame_ticks();
+    int elapsed = 0;
+    for (;;) {
+        elapsed += frame_ticks();
+        draw_image("Logo_Screen", 0, 0, BLIT_COPY);
+        frame_present();
+        int quit = pump_messages() < 0;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) {
+            if (kind == INPUT_UP && elapsed > LOGO_MIN_TICKS) {
+                play_click("snd_OK");
+                forward_quit(quit);
+                return 1;
+            }
+        }
+        if (quit) return -1;
+    }
+}
+
+int run_title_screen() {
+    static const char* const images[] = {"Title_Background", "Title_Layer1", "Title_Layer2", "Title_Layer3",
+                                         "Font_Regular", "Font_Small", nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    input_clear();
+    frame_ticks();
+    int scroll = 0;
+    for (;;) {
+        scroll -= frame_ticks();
+        if (scroll < SCROLL_WRAP) scroll = 0;
+        int x = scroll_pixels(scroll);
+        draw_image("Title_Background", x, 0, BLIT_COPY);
+        draw_image("Title_Background", x + STRIP_REPEAT, 0, BLIT_COPY);
+        draw_image("Title_Layer1", 0, 212, BLIT_KEY);
+        draw_image("Title_Layer2", 0, 262, BLIT_KEY);
+        draw_image("Title_Layer3", 0, 30, BLIT_KEY);
+        font_preset_title();
+        font_print(65, 185, frame_buffer, "Tap To Start");
+        frame_present();
+        int quit = pump_messages() < 0;
+        int kind, tx, ty;
+        while (input_pop(&kind, &tx, &ty)) {
+            if (kind == INPUT_DOWN) {
+                play_click("snd_OK");
+            } else if (kind == INPUT_UP) {
+                forward_quit(quit);
+                int result = run_player_select();
+                if (endgame_seen != 1) return result;
+                endgame_seen = 0;
+            }
+        }
+        if (quit) return 0;
+    }
+}
+
+int run_instructions() {
+    static const char* const images[] = {"Instructions", nullptr};
+    if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    input_clear();
+    frame_ticks();
+    for (;;) {
+        draw_image("Instructions", 0, 0, BLIT_COPY);
+        frame_present();
+        int quit = pump_messages() < 0;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) {
+            if (kind == INPUT_DOWN && tap_within(x, y, 180, 240, 280, 305)) {
+                forward_quit(quit);
+                return 1;
+            }
+        }
+        if (quit) return SCREEN_MISSING;
+    }
+}
