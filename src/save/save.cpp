@@ -44,15 +44,15 @@ std::string player_path(int slot) {
 
 bool valid_slot(int slot) { return slot >= 0 && slot < SAVE_SLOTS; }
 
-// Reads up to max bytes of a file into buf, the rest zero; false when it does not open.
-bool read_file(const std::string& path, uint8_t* buf, size_t max) {
+// Reads up to max bytes of a file into buf, the rest zero (a short file reads as zero
+// from where it ends); true when the file opened and began with the version word.
+bool read_versioned(const std::string& path, uint8_t* buf, size_t max) {
     std::memset(buf, 0, max);
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     size_t got = std::fread(buf, 1, max, f);
-    (void)got;  // a short file reads as zero from where it ends
     std::fclose(f);
-    return true;
+    return got >= 4 && get_i32(buf) == SAVE_VERSION;
 }
 
 // Replaces the file with the bytes, or leaves it as it was.
@@ -92,7 +92,7 @@ void fresh_player(PlayerRecord* r) {
 
 void settings_load() {
     uint8_t b[SETTINGS_FILE_BYTES];
-    if (read_file(save_path("config.dat"), b, sizeof b) && get_i32(b) == SAVE_VERSION) {
+    if (read_versioned(save_path("config.dat"), b, sizeof b)) {
         settings.version = get_i32(b);
         settings.music_off = get_i32(b + 4);
         settings.sfx_off = get_i32(b + 8);
@@ -117,10 +117,10 @@ void player_load(PlayerRecord* record, int slot) {
     }
     std::string path = player_path(slot);
     uint8_t b[PLAYER_FILE_BYTES];
-    if (!read_file(path, b, sizeof b) || get_i32(b) != SAVE_VERSION) {
+    if (!read_versioned(path, b, sizeof b)) {
         player_reset(slot);
         // When the fresh file could not be written either, the player starts fresh in memory.
-        if (!read_file(path, b, sizeof b) || get_i32(b) != SAVE_VERSION) {
+        if (!read_versioned(path, b, sizeof b)) {
             fresh_player(record);
             return;
         }
