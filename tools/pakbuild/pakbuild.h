@@ -74,6 +74,24 @@ void put_u32(std::vector<uint8_t>* out, uint32_t v);
 // A chunk sequence as payload bytes: writer.bytes of a ko_packwriter filled by the caller.
 std::vector<uint8_t> chunk_payload(const ko_packwriter& writer);
 
+// The folder for PNG previews (pakbuild --preview DIR), or "" when previews are off.
+const std::string& preview_dir();
+
+// Writes an 8-bit RGBA picture (4 bytes a pixel, rows top down) as a PNG file; 0 on success.
+int write_png_rgba(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                   std::string* error);
+
+// The "IMAG" payload (format 1, RGB565, zlib-compressed chunk sequence) of width x height pixels.
+int encode_image(int width, int height, const std::vector<uint16_t>& pixels, std::vector<uint8_t>* payload,
+                 std::string* error);
+
+// Writes name.png into the preview folder (key pixels transparent); does nothing when previews are off.
+void write_preview_rgb565(const std::string& name, int width, int height, const std::vector<uint16_t>& pixels);
+
+// Colour key of images, and the value an opaque pixel of that colour becomes.
+constexpr uint16_t IMAGE_KEY = 0x001F;
+constexpr uint16_t IMAGE_KEY_STAND_IN = 0x001E;
+
 // Builds the whole pack from assets_dir into out_path; 0 on success, prints errors to stderr.
 int build_pack(const std::string& assets_dir, const std::string& out_path);
 

@@ -1,0 +1,153 @@
+// The "font" converter: rasterises codes 32..126 of a TrueType font with
+// FreeType into a glyph grid "IMAG" of 16 cells a row (codes 0..127).
+// Every glyph is moved to its cell's left edge, since text advances by the
+// glyph's extent + 2.
+//
+// Options: cell=N (cell width and height, default 8), px=N (pixel size),
+//          baseline=N (cell row of the baseline), mode=key|shade,
+//          color=RRGGBB and shadow=RRGGBB or none (mode key),
+//          threshold=F (coverage from which a pixel is inked, 0..1),
+//          hinting=mono|light (mono: FreeType's crisp one-bit rendering).
+// Mode shade stores intensities for shaded drawing: ink 0 (black) .. 30, 31 the key.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pakbuild.h"
+
+namespace {
+
+constexpr int CELLS_PER_ROW = 16;
+constexpr int CELL_ROWS = 8;  // codes 0..127
+constexpr int FIRST_CODE = 32, LAST_CODE = 126;
+constexpr int SHADE_KEY = 31, SHADE_MAX_INK = 30;
+
+int parse_colour(const std::string& text, uint16_t* out) {
+    if (text.size() != 6) return -1;
+    char* stop = nullptr;
+    long v = std::strtol(text.c_str(), &stop, 16);
+    if (*stop) return -1;
+    int r = int(v >> 16) & 255, g = int(v >> 8) & 255, b = int(v) & 255;
+    uint16_t c = uint16_t((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255);
+    *out = c == IMAGE_KEY ? IMAGE_KEY_STAND_IN : c;
+    return 0;
+}
+
+int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::string* error) {
+    int cell = 0, px = 0, baseline = 0;
+    double threshold = 0;
+    if (job_option_int(job, "cell", 8, &cell, error) || job_option_int(job, "px", cell, &px, error) ||
+        job_option_int(job, "baseline", cell - 2, &baseline, error) ||
+        job_option_double(job, "threshold", 0.5, &threshold, error))
+        return -1;
+    std::string mode = job_option(job, "mode", "key");
+    std::string hinting = job_option(job, "hinting", "light");
+    if (cell < 4 || cell > 64 || px < 4 || px > 128 || baseline < 0 || baseline >= cell) {
+        *error = "cell, px or baseline out of range";
+        return -1;
+    }
+    if ((mode != "key" && mode != "shade") || (hinting != "mono" && hinting != "light")) {
+        *error = "mode must be key or shade, hinting mono or light";
+        return -1;
+    }
+    uint16_t ink = 0xFFFF, shadow = 0;
+    bool has_shadow = false;
+    if (mode == "key") {
+        if (parse_colour(job_option(job, "color", "ffffff"), &ink) != 0) {
+            *error = "color must be RRGGBB";
+            return -1;
+        }
+        std::string s = job_option(job, "shadow", "none");
+        has_shadow = s != "none";
+        if (has_shadow && parse_colour(s, &shadow) != 0) {
+            *error = "shadow must be RRGGBB or none";
+            return -1;
+        }
+    }
+
+    std::string path = job_source_path(job);
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) {
+        *error = "FreeType could not start";
+        return -1;
+    }
+    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) {
+        *error = path + ": not a font FreeType can read";
+        FT_Done_FreeType(lib);
+        return -1;
+    }
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+
+    const int width = cell * CELLS_PER_ROW, height = cell * CELL_ROWS;
+    const uint16_t background = mode == "shade" ? SHADE_KEY : IMAGE_KEY;
+    std::vector<uint16_t> pixels(size_t(width) * size_t(height), background);
+    int clipped = 0;
+    for (int code = FIRST_CODE; code <= LAST_CODE; ++code) {
+        FT_Int32 flags = FT_LOAD_RENDER | (hinting == "mono" ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
+        if (FT_Load_Char(face, FT_ULong(code), flags) != 0) {
+            *error = path + ": glyph for code " + std::to_string(code) + " failed";
+            FT_Done_Face(face);
+            FT_Done_FreeType(lib);
+            return -1;
+        }
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        auto coverage = [&](int x, int y) -> double {
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                return (bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8)) & 1 ? 1.0 : 0.0;
+            return bm.buffer[y * bm.pitch + x] / 255.0;
+        };
+        // Leftmost inked column, so the glyph can start at the cell's left edge.
+        int first = int(bm.width);
+        for (int y = 0; y < int(bm.rows); ++y)
+            for (int x = 0; x < int(bm.width); ++x)
+                if (coverage(x, y) >= threshold && x < first) first = x;
+        if (first == int(bm.width)) continue;  // blank glyph (space): an empty cell
+        const int cx0 = (code % CELLS_PER_ROW) * cell, cy0 = (code / CELLS_PER_ROW) * cell;
+        const int top = baseline - face->glyph->bitmap_top;
+        const int room = cell - (has_shadow ? 1 : 0);
+        for (int y = 0; y < int(bm.rows); ++y) {
+            for (int x = first; x < int(bm.width); ++x) {
+                double c = coverage(x, y);
+                if (c < threshold) continue;
+                int gx = x - first, gy = top + y;
+                if (gx >= room || gy < 0 || gy >= cell - (has_shadow ? 1 : 0)) {
+                    ++clipped;
+                    continue;
+                }
+                uint16_t v;
+                if (mode == "shade") {
+                    int s = int(std::lround(32.0 * (1.0 - c)));
+                    v = uint16_t(s > SHADE_MAX_INK ? SHADE_MAX_INK : s);
+                } else {
+                    v = ink;
+                }
+                pixels[size_t(cy0 + gy) * size_t(width) + size_t(cx0 + gx)] = v;
+                if (has_shadow) {
+                    uint16_t& below = pixels[size_t(cy0 + gy + 1) * size_t(width) + size_t(cx0 + gx + 1)];
+                    if (below == IMAGE_KEY) below = shadow;
+                }
+            }
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    if (clipped) std::fprintf(stderr, "%s:%d: %s: note: %d glyph pixels fall outside their cells\n",
+                              job.manifest.c_str(), job.line, job.name.c_str(), clipped);
+
+    if (!preview_dir().empty()) {
+        std::vector<uint16_t> shown = pixels;
+        if (mode == "shade")
+            for (uint16_t& p : shown)
+                p = p == SHADE_KEY ? IMAGE_KEY : uint16_t((p * 31 / 32) << 11 | (p * 63 / 32) << 5 | (p * 31 / 32));
+        write_preview_rgb565(job.name, width, height, shown);
+    }
+    return encode_image(width, height, pixels, payload, error);
+}
+
+}  // namespace
+
+PAKBUILD_CONVERTER("font", "IMAG", convert_font);
