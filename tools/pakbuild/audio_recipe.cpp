@@ -408,8 +408,21 @@ void recipe_loop_points(const Recipe& recipe, int* loop_start, int* loop_end) {
     *loop_start = 0;
     *loop_end = 0;
     if (recipe.loop_len <= 0) return;
+    // The loop length nearest the asked one (within 10 %) that holds a whole number of
+    // key-60 cycles most exactly, so the snapped fundamental stays in tune.
+    int asked = int(std::lround(recipe.loop_len * AUDIO_RATE));
+    int best = asked;
+    double best_err = 1e9;
+    for (int len = asked - asked / 10; len <= asked + asked / 10; len++) {
+        double cycles = std::floor(KEY60_HZ * len / AUDIO_RATE + 0.5);
+        double err = std::fabs(cycles * AUDIO_RATE / len / KEY60_HZ - 1);
+        if (cycles >= 1 && err < best_err - 1e-12) {
+            best_err = err;
+            best = len;
+        }
+    }
     *loop_start = int(std::lround(recipe.loop_at * AUDIO_RATE));
-    *loop_end = *loop_start + int(std::lround(recipe.loop_len * AUDIO_RATE));
+    *loop_end = *loop_start + best;
 }
 
 int render_recipe(const Recipe& recipe, RenderedSound* out, std::string* error) {

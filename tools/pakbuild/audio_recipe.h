@@ -86,3 +86,14 @@ std::string audio_error(const std::string& path, int line, const std::string& me
 
 // Parses a whole real number; 0 on success.
 int audio_number(const std::string& text, double* out);
+
+// One line of the instrument map source: "program<N> <instrument>".
+struct InstrumentMapEntry {
+    int line;                // source line, for messages
+    int program;             // MIDI program 0..127
+    std::string instrument;  // recipe instruments/<instrument>.ins, resource "ins_<instrument>"
+};
+
+// Reads the instrument map source; 0 on success, -1 with *error as "path:line: message".
+int read_instrument_map(const std::string& path, const std::string& text, std::vector<InstrumentMapEntry>* out,
+                        std::string* error);
