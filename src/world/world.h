@@ -239,6 +239,8 @@ void image_update(SceneImage* image, int t);
 
 // Contact of node a (later slot) with node b (earlier slot).
 void collide_nodes(Node* a, Node* b);
+// The foot of the perpendicular from point onto the line through p0 and p1.
+Vec2 foot_on_line(Vec2 p0, Vec2 p1, Vec2 point);
 // The point of segment p0-p1 closest to point.
 Vec2 closest_point_on_segment(Vec2 p0, Vec2 p1, Vec2 point);
 // Every free node against the rig's outline.
@@ -273,6 +275,11 @@ void world_draw_rope_selection(const Rope* rope, uint16_t* frame_buffer, PackRes
 typedef void (*world_sound_fn)(PackResource* sample, Fixed volume, Fixed rate);
 // Routes world sounds to fn (null restores the mixer); for tests and silent tools.
 void world_set_sound_hook(world_sound_fn fn);
+
+// ---- Speed -------------------------------------------------------------------
+
+// 1 (default) skips node pairs and outline tests that provably cannot touch; 0 runs the plain loops.
+void world_set_pruning(int enabled);
 
 // ---- Running a level without screens (tools) ---------------------------------
 
