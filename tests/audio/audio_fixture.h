@@ -124,6 +124,7 @@ protected:
         char tmpl[] = "/tmp/tazzle_audio_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        pack = ko_packwriter();
         packsys = new ko_packsystem;
         packsys->registertype(SCRP, nullptr, nullptr);
         ASSERT_EQ(ko_wave_open_offline(), 0);
