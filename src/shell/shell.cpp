@@ -12,45 +12,8 @@
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "screens/screens.h"
 #include "shell/frame.h"
-
-namespace {
-
-// A stand-in for the front-end screens: colour bars that scroll with time and a
-// cross that follows the stylus, until the quit message arrives.
-void placeholder_screen() {
-    input_clear();
-    frame_ticks();
-    int elapsed = 0;
-    int cross_x = SCREEN_W / 2, cross_y = SCREEN_H / 2;
-    static const uint16_t bars[8] = {0xFFFF, 0xFFE0, 0x07FF, 0x07E0, 0xF81F, 0xF800, 0x001F, 0x0000};
-    for (;;) {
-        elapsed += frame_ticks();
-        const int shift = (elapsed / 100) % SCREEN_H;  // one row every hundredth of a second
-        for (int y = 0; y < SCREEN_H; ++y) {
-            const uint16_t band = uint16_t(((y + shift) % SCREEN_H) * 31 / SCREEN_H);
-            for (int x = 0; x < SCREEN_W; ++x) {
-                uint16_t p = bars[x * 8 / SCREEN_W];
-                if (y >= SCREEN_H * 3 / 4) p = uint16_t(band << 11 | (band * 2) << 5 | band);
-                frame_buffer[y * SCREEN_W + x] = p;
-            }
-        }
-        for (int i = 0; i < SCREEN_W; ++i) frame_buffer[cross_y * SCREEN_W + i] = 0xF800;
-        for (int i = 0; i < SCREEN_H; ++i) frame_buffer[i * SCREEN_W + cross_x] = 0xF800;
-        frame_present();
-        const bool quit = pump_messages() < 0;
-        int kind, x, y;
-        while (input_pop(&kind, &x, &y)) {
-            if (x >= 0 && x < SCREEN_W && y >= 0 && y < SCREEN_H) {
-                cross_x = x;
-                cross_y = y;
-            }
-        }
-        if (quit) return;
-    }
-}
-
-}  // namespace
 
 int app_entry() {
     plat_window_create("tazzle");
@@ -90,8 +53,9 @@ void main_flow() {
     settings_load();
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
-    // The logo and then the title screen go here (return at once when the logo gives less than 1).
-    placeholder_screen();
+    // Quit or a missing logo ends the game at once, without writing the settings.
+    if (run_logo_screen() < 1) return;
+    run_title_screen();
     settings_save();
     engine_stop();
 }
