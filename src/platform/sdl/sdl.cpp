@@ -1,0 +1,418 @@
+// The desktop backend on SDL2: one window showing the 240x320 frame at an
+// integer scale, mouse and touch as the stylus, SDL's audio device.
+#include "platform/sdl/sdl.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "pack/ko_log.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
+constexpr int MIN_DEFAULT_SCALE = 2;
+constexpr int TITLE_BAR_ALLOWANCE = 32;  // room left for the window's decorations
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int requested_scale = 0;
+bool start_fullscreen = false;
+bool has_vsync = false;
+bool suspended = false;
+bool presented_once = false;   // the window is shown with the first frame
+bool presented_this_frame = false;
+uint64_t last_present = 0;     // performance counter at the last shown frame
+uint64_t last_frame_end = 0;   // performance counter at the last drained message queue
+uint16_t draw_target[FRAME_PIXELS];
+std::deque<PlatMessage> messages;
+SDL_FingerID stylus_finger = 0;
+bool finger_down = false;
+
+SDL_AudioDeviceID audio_device = 0;
+plat_audio_fn audio_fn = nullptr;
+void* audio_user = nullptr;
+int16_t audio_block[PLAT_AUDIO_BLOCK];
+int audio_used = PLAT_AUDIO_BLOCK;  // samples of audio_block already handed to SDL
+
+// Where the frame lands in the renderer's output: centred, integer scale, black around.
+SDL_Rect frame_rect() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    int scale = std::min(w / PLAT_SCREEN_W, h / PLAT_SCREEN_H);
+    SDL_Rect r;
+    if (scale >= 1) {
+        r.w = PLAT_SCREEN_W * scale;
+        r.h = PLAT_SCREEN_H * scale;
+    } else {  // an output smaller than the frame: shrink it to fit
+        r.w = std::max(1, std::min(w, h * PLAT_SCREEN_W / PLAT_SCREEN_H));
+        r.h = std::max(1, r.w * PLAT_SCREEN_H / PLAT_SCREEN_W);
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+void render() {
+    if (!renderer) return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect dst = frame_rect();
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+}
+
+// Maps a point in renderer output pixels to the 240x320 screen, clamped to it.
+void to_screen(double px, double py, int* x, int* y) {
+    SDL_Rect r = frame_rect();
+    int sx = int((px - r.x) * PLAT_SCREEN_W / r.w);
+    int sy = int((py - r.y) * PLAT_SCREEN_H / r.h);
+    *x = std::max(0, std::min(PLAT_SCREEN_W - 1, sx));
+    *y = std::max(0, std::min(PLAT_SCREEN_H - 1, sy));
+}
+
+// Window coordinates (mouse) to renderer output pixels; they differ on high-density displays.
+void mouse_to_screen(int wx, int wy, int* x, int* y) {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    to_screen((wx + 0.5) * ow / std::max(1, ww), (wy + 0.5) * oh / std::max(1, wh), x, y);
+}
+
+void finger_to_screen(float fx, float fy, int* x, int* y) {
+    int ow = 1, oh = 1;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    to_screen(double(fx) * ow, double(fy) * oh, x, y);
+}
+
+void toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    render();
+}
+
+void push(int message, int x, int y) { messages.push_back(PlatMessage{message, x, y}); }
+
+// Turns one SDL event into at most one window message; the rest the backend handles itself.
+void translate(const SDL_Event& e) {
+    int x = 0, y = 0;
+    switch (e.type) {
+    case SDL_QUIT:
+        push(MSG_DESTROY, 0, 0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) push(MSG_SETFOCUS, 0, 0);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) push(MSG_KILLFOCUS, 0, 0);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (presented_once) render();
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+            toggle_fullscreen();
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouse_to_screen(e.button.x, e.button.y, &x, &y);
+        push(e.type == SDL_MOUSEBUTTONDOWN ? MSG_LBUTTONDOWN : MSG_LBUTTONUP, x, y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        mouse_to_screen(e.motion.x, e.motion.y, &x, &y);
+        push(MSG_MOUSEMOVE, x, y);
+        break;
+    case SDL_FINGERDOWN:
+        if (finger_down) break;  // one stylus: later fingers are ignored
+        finger_down = true;
+        stylus_finger = e.tfinger.fingerId;
+        finger_to_screen(e.tfinger.x, e.tfinger.y, &x, &y);
+        push(MSG_LBUTTONDOWN, x, y);
+        break;
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        if (!finger_down || e.tfinger.fingerId != stylus_finger) break;
+        finger_to_screen(e.tfinger.x, e.tfinger.y, &x, &y);
+        if (e.type == SDL_FINGERUP) finger_down = false;
+        push(e.type == SDL_FINGERUP ? MSG_LBUTTONUP : MSG_MOUSEMOVE, x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+// Waits until a frame period has passed since `since`, so a loop without vsync stays near 60 Hz.
+void pace(uint64_t since) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t period = uint64_t(double(freq) * FRAME_SECONDS);
+    for (;;) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        if (since == 0 || now - since >= period) return;
+        const uint64_t left_ms = (period - (now - since)) * 1000 / freq;
+        if (left_ms >= 2) {
+            SDL_Delay(Uint32(left_ms - 1));
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void audio_callback(void*, Uint8* stream, int len) {
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    int wanted = len / 2;
+    while (wanted > 0) {
+        if (audio_used == PLAT_AUDIO_BLOCK) {
+            audio_fn(audio_block, PLAT_AUDIO_BLOCK, audio_user);
+            audio_used = 0;
+        }
+        const int n = std::min(wanted, PLAT_AUDIO_BLOCK - audio_used);
+        std::memcpy(out, audio_block + audio_used, size_t(n) * 2);
+        out += n;
+        audio_used += n;
+        wanted -= n;
+    }
+}
+
+int default_scale() {
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) return MIN_DEFAULT_SCALE;
+    const int scale = std::min(area.w / PLAT_SCREEN_W, (area.h - TITLE_BAR_ALLOWANCE) / PLAT_SCREEN_H);
+    return std::max(MIN_DEFAULT_SCALE, scale);
+}
+
+// Points stderr at /dev/null; the descriptor to restore it from, or -1.
+int quiet_stderr() {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    if (null_fd >= 0) close(null_fd);
+    return saved;
+}
+
+void restore_stderr(int saved) {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+bool make_dirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controls
+
+int sdl_start(int scale, int fullscreen) {
+    requested_scale = scale;
+    start_fullscreen = fullscreen != 0;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch arrives once, as fingers
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const int saved_stderr = quiet_stderr();  // the display probes complain when a display is missing
+    const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    restore_stderr(saved_stderr);
+    if (init != 0) return -1;
+    // SDL falls back to a window-less driver when no display answers; that is no display to us,
+    // unless someone asked for it by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool windowless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!driver || SDL_GetNumVideoDisplays() < 1 || (windowless && !(asked && std::strstr(asked, driver)))) {
+        SDL_Quit();
+        return -1;
+    }
+    return 0;
+}
+
+void sdl_stop() { SDL_Quit(); }
+
+// ---------------------------------------------------------------- platform contract
+
+int plat_window_create(const char* title) {
+    const int scale = requested_scale > 0 ? requested_scale : default_scale();
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (start_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PLAT_SCREEN_W * scale,
+                              PLAT_SCREEN_H * scale, flags);
+    if (!window) {
+        ko_log(LOG_ERROR, "SDL_CreateWindow: %s", SDL_GetError());
+        return -1;
+    }
+    SDL_SetWindowMinimumSize(window, PLAT_SCREEN_W, PLAT_SCREEN_H);
+    return 0;
+}
+
+void plat_window_raise() {
+    if (!window) return;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+int plat_display_open() {
+    if (!window) return -1;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        ko_log(LOG_ERROR, "SDL_CreateRenderer: %s", SDL_GetError());
+        return -1;
+    }
+    SDL_RendererInfo info;
+    has_vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, PLAT_SCREEN_W,
+                                PLAT_SCREEN_H);
+    if (!texture) {
+        ko_log(LOG_ERROR, "SDL_CreateTexture: %s", SDL_GetError());
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void plat_display_close() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+uint16_t* plat_begin_draw() { return texture && !suspended ? draw_target : nullptr; }
+
+int plat_end_draw() {
+    if (!texture) return -1;
+    if (!presented_once) {
+        presented_once = true;
+        SDL_ShowWindow(window);
+    }
+    SDL_UpdateTexture(texture, nullptr, draw_target, PLAT_SCREEN_W * 2);
+    const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+    if (!has_vsync || hidden) pace(last_present);
+    render();
+    last_present = SDL_GetPerformanceCounter();
+    presented_this_frame = true;
+    return 0;
+}
+
+void plat_suspend() { suspended = true; }
+void plat_resume() { suspended = false; }
+
+int plat_peek_message(PlatMessage* out) {
+    SDL_Event e;
+    while (messages.empty() && SDL_PollEvent(&e)) translate(e);
+    if (messages.empty()) {
+        // The frame ends here; one that showed nothing (focus out) still keeps to 60 Hz.
+        if (!presented_this_frame) pace(last_frame_end);
+        presented_this_frame = false;
+        last_frame_end = SDL_GetPerformanceCounter();
+        return 0;
+    }
+    *out = messages.front();
+    messages.pop_front();
+    return 1;
+}
+
+void plat_post_quit() { push(MSG_QUIT, 0, 0); }
+
+int64_t plat_counter() { return int64_t(SDL_GetPerformanceCounter()); }
+int64_t plat_frequency() { return int64_t(SDL_GetPerformanceFrequency()); }
+
+void plat_sleep(int ms) {
+    if (ms <= 0) {
+        std::this_thread::yield();
+    } else {
+        SDL_Delay(Uint32(ms));
+    }
+}
+
+std::string plat_exe_dir() {
+    std::string dir;
+    if (char* base = SDL_GetBasePath()) {
+        dir = base;
+        SDL_free(base);
+    }
+    if (dir.empty()) dir = "./";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string plat_save_dir() {
+    const std::string exe = plat_exe_dir();
+    if (access(exe.c_str(), W_OK) == 0) return exe;
+    std::string dir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') {
+        dir = std::string(xdg) + "/tazzle/";
+    } else if (home && home[0]) {
+        dir = std::string(home) + "/.local/share/tazzle/";
+    } else {
+        return exe;  // nowhere better: saving fails quietly, as a full disk would
+    }
+    if (!make_dirs(dir.substr(0, dir.size() - 1))) ko_log(LOG_WARNING, "cannot create %s", dir.c_str());
+    return dir;
+}
+
+int plat_audio_open(plat_audio_fn fn, void* user) {
+    if (!fn) return -1;
+    audio_fn = fn;
+    audio_user = user;
+    audio_used = PLAT_AUDIO_BLOCK;
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = PLAT_AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = PLAT_AUDIO_BLOCK;
+    want.callback = audio_callback;
+    // The sound libraries below SDL print their own complaints when a machine has no sound card;
+    // the game runs silent then, so they are kept off the terminal (the reason goes to the log).
+    const int saved_stderr = quiet_stderr();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        restore_stderr(saved_stderr);
+        ko_log(LOG_WARNING, "no audio: %s", SDL_GetError());
+        return -1;
+    }
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device
+    restore_stderr(saved_stderr);
+    if (audio_device == 0) {
+        ko_log(LOG_WARNING, "no audio device: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return -1;
+    }
+    SDL_PauseAudioDevice(audio_device, 0);
+    return 0;
+}
+
+void plat_audio_close() {
+    if (audio_device == 0) return;
+    SDL_CloseAudioDevice(audio_device);  // waits for a running callback
+    audio_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
