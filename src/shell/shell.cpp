@@ -25,7 +25,7 @@ int app_entry() {
 
 void engine_start() {
     packsys = new ko_packsystem();
-    packsys->registertype(fourcc("IMAG"), nullptr, nullptr);  // TODO: lum_tex_load, lum_tex_unload once textures land
+    packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
     packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
     ko_wave_open();  // without a device the game runs silent
 }
@@ -48,7 +48,7 @@ void main_flow() {
     packsys->loadall();
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
-    // TODO: content_build() once the catalogue lands.
+    content_build();
     plat_window_raise();
     settings_load();
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
