@@ -1,0 +1,45 @@
+// A small pack of our own for whole-game runs, and the helpers that run
+// tazzle-headless on it and read back what it left behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Level numbers in the fixture pack.
+constexpr int FIXTURE_WIN_LEVEL = 1;   // a blue ball on a rope above a blue pot: cut the rope to win
+constexpr int FIXTURE_LOSE_LEVEL = 2;  // a blue ball with nothing below: lost about two seconds into play
+constexpr int FIXTURE_LAST_LEVEL = 50; // the winning layout again, as the last level
+
+// Where the winning level's rope can be tapped, and the scissors button.
+constexpr int ROPE_TAP_X = 120;
+constexpr int ROPE_TAP_Y = 100;
+
+// Writes "tazzle2.pak" into dir; 0 on success.
+int write_fixture_pack(const std::string& dir);
+
+// An empty folder for one run, under the build folder.
+std::string fresh_run_dir(const std::string& name);
+
+struct GameRun {
+    int exit_code;       // the program's exit status, or -1 when it did not exit normally
+    std::string output;  // what it wrote to stdout and stderr
+};
+
+// Runs tazzle-headless in dir (pack and player files there, shots too) with the script text.
+GameRun run_game(const std::string& dir, const std::string& script, double until_seconds);
+
+// The whole content of a file; empty when it cannot be read.
+std::vector<uint8_t> read_file(const std::string& path);
+// Whether a file exists.
+bool file_exists(const std::string& path);
+// Writes bytes to a file; 0 on success.
+int write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// A player file as the game writes it: version, name, level, reserved bytes.
+std::vector<uint8_t> player_file(const char* name, int level, uint8_t reserved_fill);
+// Reads a screenshot as 240 x 320 RGB triples; empty when it cannot be read.
+std::vector<uint8_t> read_shot(const std::string& path);
+// FNV-1a 64-bit hash of a screenshot's RGB triples, or 0 when it cannot be read.
+uint64_t shot_hash(const std::string& path);
+// The little-endian 32-bit word at offset.
+int32_t word_at(const std::vector<uint8_t>& bytes, size_t offset);

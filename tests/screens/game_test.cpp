@@ -1,0 +1,259 @@
+// Whole-game runs of tazzle-headless on the fixture pack: scripted taps
+// through every screen, then the player files, the settings file and the
+// screenshots the run left behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+// Script times in virtual milliseconds. A frame lasts 1/60 s and counts 166 ticks.
+constexpr int LOGO_TAP = 2300;       // the logo takes lifts after two seconds
+constexpr int TITLE_SHOT = 3000;
+constexpr int TITLE_TAP = 3100;      // the lift opens the player select
+constexpr int PLAYERS_SHOT = 3300;
+constexpr int INTRO_MS = 4100;       // the introduction takes 40000 ticks
+
+// Points to tap.
+struct Point { int x, y; };
+constexpr Point SELECT_OR_NEW = {200, 220};
+constexpr Point DELETE_PLAYER = {50, 220};
+constexpr Point QUIT_CORNER = {10, 310};
+constexpr Point DIALOG_YES = {200, 220};
+constexpr Point DIALOG_NO = {40, 220};
+constexpr Point NAME_DONE = {210, 264};
+constexpr Point INSTRUCTIONS_GO = {200, 290};
+constexpr Point MUSIC_SWITCH = {50, 160};
+constexpr Point SFX_SWITCH = {50, 185};
+constexpr Point OPTIONS_BACK = {40, 222};
+constexpr Point BEGIN = {215, 222};
+constexpr Point ROPE = {ROPE_TAP_X, ROPE_TAP_Y};
+constexpr Point SCISSORS = {215, 295};
+constexpr Point MENU = {10, 300};
+constexpr Point PAUSE_RESTART = {120, 150};
+constexpr Point PAUSE_QUIT = {120, 177};
+constexpr Point ANYWHERE = {120, 40};
+
+// The centre of key (row, column) of the name entry keyboard.
+Point key(int row, int column) { return {column * 24 + 12, 117 + row * 24 + 12}; }
+
+// Frames hashed over their RGB triples, as the fixture pack draws them.
+struct GoldenFrame { const char* shot; uint64_t hash; };
+const GoldenFrame golden[] = {
+    {"title", 0x798a4ec93d172f9bull},
+    {"players", 0xe3432b1e05e8bd5bull},
+    {"options", 0x335a54210832d6aull},
+    {"play_selected", 0x89c67933a15cc9d7ull},
+    {"pause", 0x91e94fd76a50d76dull},
+};
+
+class Script {
+public:
+    Script& tap(int ms, Point p) { return line(ms, "tap", p); }
+    Script& shot(int ms, const char* name) {
+        text << ms << " shot " << name << "\n";
+        return *this;
+    }
+    Script& event(int ms, const char* what) {
+        text << ms << " " << what << "\n";
+        return *this;
+    }
+    // Logo, then the title, then the player select by ~3.15 s.
+    Script& to_player_select() { return tap(LOGO_TAP, ANYWHERE).shot(TITLE_SHOT, "title").tap(TITLE_TAP, ANYWHERE); }
+    std::string str() const { return text.str(); }
+
+private:
+    Script& line(int ms, const char* what, Point p) {
+        text << ms << " " << what << " " << p.x << " " << p.y << "\n";
+        return *this;
+    }
+    std::ostringstream text;
+};
+
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fresh_run_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_EQ(0, write_fixture_pack(dir));
+    }
+    // Runs the script; the game must end by itself before the window is closed for it.
+    void run(const Script& script, double until) {
+        GameRun r = run_game(dir, script.str(), until);
+        ASSERT_EQ(0, r.exit_code) << r.output;
+    }
+    std::string path(const char* file) const { return dir + "/" + file; }
+    std::vector<uint8_t> file(const char* name) const { return read_file(path(name)); }
+    uint64_t hash(const char* shot) const { return shot_hash(dir + "/" + shot + ".png"); }
+    void expect_golden(const char* shot) const {
+        for (const GoldenFrame& g : golden)
+            if (std::strcmp(g.shot, shot) == 0) {
+                const uint64_t h = hash(shot);
+                EXPECT_NE(0u, h) << shot;
+                EXPECT_EQ(g.hash, h) << shot << " hashes to 0x" << std::hex << h;
+            }
+    }
+    std::string dir;
+};
+
+std::vector<uint8_t> fresh_player_file() {
+    std::vector<uint8_t> bytes(1064, 0);
+    bytes[0] = bytes[1] = 0x02;
+    bytes[36] = 0x01;
+    return bytes;
+}
+
+TEST_F(GameRunTest, FirstRunMakesFourFreshPlayersAndSavesDefaultSettings) {
+    Script s;
+    s.to_player_select().shot(PLAYERS_SHOT, "players").tap(3500, QUIT_CORNER).tap(3700, DIALOG_YES);
+    run(s, 20);
+    for (const char* name : {"save.000", "save.001", "save.002", "save.003"}) {
+        const std::vector<uint8_t> bytes = file(name);
+        ASSERT_EQ(1064u, bytes.size()) << name;
+        EXPECT_EQ(0x02, bytes[0]);
+        EXPECT_EQ(0x02, bytes[1]);
+        EXPECT_EQ(0x00, bytes[2]);
+        EXPECT_EQ(0x00, bytes[3]);
+        EXPECT_EQ(1, word_at(bytes, 36)) << name;
+        EXPECT_EQ(fresh_player_file(), bytes) << name;
+    }
+    const std::vector<uint8_t> config = {0x02, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // music and effects on
+    EXPECT_EQ(config, file("config.dat"));
+    expect_golden("title");
+    expect_golden("players");
+}
+
+TEST_F(GameRunTest, QuittingFromTheLogoWritesNothing) {
+    Script s;
+    s.event(500, "close");
+    run(s, 20);
+    EXPECT_FALSE(file_exists(path("config.dat")));
+    EXPECT_FALSE(file_exists(path("save.000")));
+}
+
+TEST_F(GameRunTest, NewPlayerTypedThenFirstLevelWonAndNextChosen) {
+    Script s;
+    s.to_player_select().tap(3400, SELECT_OR_NEW);
+    int t = 3600;
+    const Point shift = key(4, 6), backspace = key(4, 8);
+    // DONE with an empty name is refused; then "a", shift, "B", shift, "c", backspace.
+    for (Point p : {NAME_DONE, key(2, 0), shift, key(3, 4), shift, key(3, 2), backspace}) s.tap(t += 50, p);
+    for (int i = 0; i < 23; ++i) s.tap(t += 50, key(3, 1));  // the 23rd "x" passes the 24-character limit
+    s.shot(t + 50, "name").tap(t + 100, NAME_DONE);
+    t += 100;
+    s.tap(t + 300, INSTRUCTIONS_GO).shot(t + 600, "options").tap(t + 700, BEGIN);
+    t += 700;
+    const int play = t + INTRO_MS;
+    s.tap(play + 400, ROPE).shot(play + 600, "play_selected").tap(play + 800, SCISSORS);
+    s.shot(play + 3000, "won").tap(play + 4000, ANYWHERE).shot(play + 5000, "options_next");
+    s.event(play + 5200, "close");
+    run(s, 60);
+
+    const std::vector<uint8_t> player = file("save.000");
+    ASSERT_EQ(1064u, player.size());
+    char name[33] = {};
+    std::memcpy(name, &player[4], 32);
+    EXPECT_STREQ("aBxxxxxxxxxxxxxxxxxxxxxx", name);
+    EXPECT_EQ(2, word_at(player, 36)) << "the won level raises the player's level";
+    EXPECT_EQ(fresh_player_file(), file("save.001"));
+    expect_golden("options");
+    expect_golden("play_selected");
+    EXPECT_NE(hash("options"), hash("options_next")) << "level 2 is chosen after the win";
+}
+
+TEST_F(GameRunTest, LostLevelPauseRestartQuitAndSwitchesSavedAtTheEnd) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("Bob", 2, 0)));
+    Script s;
+    s.to_player_select().tap(3400, SELECT_OR_NEW).tap(3600, MUSIC_SWITCH).tap(3700, SFX_SWITCH);
+    s.shot(3900, "options_off").tap(4000, BEGIN);
+    int play = 4000 + INTRO_MS;
+    s.shot(play + 3500, "lost").tap(play + 4500, ANYWHERE).shot(play + 6000, "options_back");
+    s.tap(play + 6100, BEGIN);
+    play += 6100 + INTRO_MS;
+    s.tap(play + 300, MENU).shot(play + 500, "pause").tap(play + 700, PAUSE_RESTART);
+    play += 700 + INTRO_MS;
+    s.tap(play + 300, MENU).tap(play + 600, PAUSE_QUIT).shot(play + 2000, "options_quit");
+    s.tap(play + 2100, OPTIONS_BACK).tap(play + 2400, QUIT_CORNER).tap(play + 2700, DIALOG_YES);
+    run(s, 60);
+
+    EXPECT_EQ(2, word_at(file("save.000"), 36)) << "a lost level keeps the level";
+    const std::vector<uint8_t> config = {0x02, 0x02, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(config, file("config.dat"));
+    EXPECT_EQ(hash("options_off"), hash("options_back")) << "back on the options after the lost level";
+    EXPECT_EQ(hash("options_off"), hash("options_quit")) << "back on the options after Quit in the pause menu";
+    expect_golden("pause");
+}
+
+TEST_F(GameRunTest, DeletingAPlayerChangesOnlyTheFirstNameByte) {
+    const std::vector<uint8_t> carol = player_file("Carol", 7, 0x5A);
+    ASSERT_EQ(0, write_file(path("save.001"), carol));
+    Script s;
+    s.to_player_select().tap(3400, {120, 135}).tap(3600, DELETE_PLAYER).shot(3800, "delete_dialog");
+    s.tap(4000, DIALOG_NO).shot(4200, "kept").tap(4400, DELETE_PLAYER).tap(4600, DIALOG_YES).shot(4800, "deleted");
+    s.tap(5000, QUIT_CORNER).tap(5200, DIALOG_YES);
+    run(s, 20);
+
+    std::vector<uint8_t> expected = carol;
+    expected[4] = 0;
+    EXPECT_EQ(expected, file("save.001"));
+    EXPECT_NE(hash("kept"), hash("deleted")) << "the slot shows EMPTY at once";
+}
+
+// Runs the last level to its win; returns the script time at which the endgame is up.
+int win_last_level(Script& s) {
+    s.to_player_select().tap(3400, SELECT_OR_NEW).tap(3600, BEGIN);
+    const int play = 3600 + INTRO_MS;
+    s.tap(play + 400, ROPE).tap(play + 700, SCISSORS).tap(play + 4000, ANYWHERE);
+    return play + 4600;
+}
+
+TEST_F(GameRunTest, WinningTheLastLevelShowsTheEndgameThenTheTitle) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("Dee", 50, 0)));
+    Script s;
+    const int endgame = win_last_level(s);
+    s.shot(endgame + 500, "endgame").tap(endgame + 1000, ANYWHERE).shot(endgame + 1500, "still_endgame");
+    s.tap(endgame + 2600, ANYWHERE).shot(endgame + 3000, "title_again").event(endgame + 3500, "close");
+    run(s, 60);
+
+    EXPECT_EQ(51, word_at(file("save.000"), 36));
+    EXPECT_EQ(hash("endgame"), hash("still_endgame")) << "lifts in the first two seconds are ignored";
+    // The title's lower strip does not scroll: the same rows as in the first title picture.
+    const std::vector<uint8_t> first = read_shot(path("title.png")), again = read_shot(path("title_again.png"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(again.empty());
+    const size_t row = 240 * 3;
+    EXPECT_TRUE(std::equal(first.begin() + 214 * row, first.begin() + 260 * row, again.begin() + 214 * row));
+    EXPECT_TRUE(file_exists(path("config.dat")));
+}
+
+TEST_F(GameRunTest, ClosingTheWindowDuringTheEndgameEndsTheGame) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("Dee", 50, 0)));
+    Script s;
+    const int endgame = win_last_level(s);
+    s.shot(endgame + 500, "endgame").event(endgame + 800, "close");
+    run(s, 60);  // a close that got lost would leave the game running until --until gave up
+    EXPECT_EQ(51, word_at(file("save.000"), 36));
+    EXPECT_TRUE(file_exists(path("config.dat")));
+}
+
+TEST_F(GameRunTest, FocusLossStopsPresentingButNotTheGame) {
+    Script focused;
+    focused.shot(400, "logo").tap(LOGO_TAP, ANYWHERE).shot(3700, "title_late").event(4000, "close");
+    run(focused, 20);
+    const uint64_t logo = hash("logo"), title_late = hash("title_late");
+
+    Script unfocused;
+    unfocused.event(500, "focus-out").tap(LOGO_TAP, ANYWHERE).shot(3000, "frozen").event(3500, "focus-in");
+    unfocused.shot(3700, "title_late").event(4000, "close");
+    run(unfocused, 20);
+    EXPECT_EQ(logo, hash("frozen")) << "nothing is presented while the window lacks the focus";
+    EXPECT_EQ(title_late, hash("title_late")) << "the tap and the title's timing went on meanwhile";
+    EXPECT_NE(logo, title_late);
+}
+
+}  // namespace
