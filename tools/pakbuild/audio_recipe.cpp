@@ -5,6 +5,7 @@
 //   length 0.4               seconds of a one-shot sound (else: end of its last timed layer)
 //   loop 0.20 0.25           instruments: loop start and length in seconds
 //   release 0.15             instruments: fade after the loop end, in seconds
+//   tune 6                   instruments: raise every ratio= layer by so many cents
 //   tone <wave> key=value... one layer; waves: sine triangle square saw pulse partials noise
 //
 // Everything is computed in double precision from the recipe alone (noise comes from a
@@ -100,7 +101,7 @@ int set_layer_option(RecipeLayer* l, const std::string& key, const std::string& 
             *msg = "'ratio' must be positive";
             return -1;
         }
-        l->freq = v * KEY60_HZ;
+        l->ratio = v;
         return 0;
     }
     if (key == "harmonics" || key == "seed") {
@@ -115,6 +116,9 @@ int set_layer_option(RecipeLayer* l, const std::string& key, const std::string& 
     *msg = "unknown option '" + key + "'";
     return -1;
 }
+
+// The instrument's key-60 pitch after its tuning.
+double recipe_pitch(const Recipe& r) { return KEY60_HZ * std::pow(2.0, r.tune / 1200); }
 
 // A partial of a tone layer: frequency, amplitude and its own decay time constant.
 struct Partial {
@@ -349,6 +353,8 @@ int parse_recipe(const std::string& path, const std::string& text, Recipe* out, 
             if (number(1, 0, 5, &r.loop_at) != 0 || number(2, 0.01, 5, &r.loop_len) != 0) return -1;
         } else if (w[0] == "release") {
             if (number(1, 0.001, 5, &r.release) != 0) return -1;
+        } else if (w[0] == "tune") {
+            if (number(1, -50, 50, &r.tune) != 0) return -1;
         } else if (w[0] == "tone") {
             if (w.size() < 2 || !known_wave(w[1])) {
                 *error = audio_error(path, line, "'tone' wants a wave: sine triangle square saw pulse partials noise");
@@ -369,7 +375,7 @@ int parse_recipe(const std::string& path, const std::string& text, Recipe* out, 
                     return -1;
                 }
             }
-            if (l.wave != "noise" && l.freq <= 0) {
+            if (l.wave != "noise" && l.freq <= 0 && l.ratio <= 0) {
                 *error = audio_error(path, line, "a tone needs freq= or ratio=");
                 return -1;
             }
@@ -386,6 +392,9 @@ int parse_recipe(const std::string& path, const std::string& text, Recipe* out, 
             *error = audio_error(path, line, "unknown word '" + w[0] + "'");
             return -1;
         }
+    }
+    for (RecipeLayer& l : r.layers) {
+        if (l.ratio > 0) l.freq = l.ratio * recipe_pitch(r);
     }
     if (r.layers.empty()) {
         *error = audio_error(path, int(lines.size()), "no tone layers");
@@ -414,8 +423,8 @@ void recipe_loop_points(const Recipe& recipe, int* loop_start, int* loop_end) {
     int best = asked;
     double best_err = 1e9;
     for (int len = asked - asked / 10; len <= asked + asked / 10; len++) {
-        double cycles = std::floor(KEY60_HZ * len / AUDIO_RATE + 0.5);
-        double err = std::fabs(cycles * AUDIO_RATE / len / KEY60_HZ - 1);
+        double cycles = std::floor(recipe_pitch(recipe) * len / AUDIO_RATE + 0.5);
+        double err = std::fabs(cycles * AUDIO_RATE / len / recipe_pitch(recipe) - 1);
         if (cycles >= 1 && err < best_err - 1e-12) {
             best_err = err;
             best = len;

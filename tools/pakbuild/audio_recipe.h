@@ -18,7 +18,8 @@ constexpr double KEY60_HZ = 261.6255653005986;  // the pitch an instrument holds
 struct RecipeLayer {
     int line = 0;              // source line, for messages
     std::string wave;          // sine, triangle, square, saw, pulse, partials, noise
-    double freq = 0;           // Hz (ratio × key 60 when given as ratio=)
+    double freq = 0;           // Hz
+    double ratio = 0;          // frequency as a multiple of the instrument's key-60 pitch, 0 = freq= given
     double to = 0;             // glide target in Hz, 0 = none
     double at = 0;             // start time in seconds
     double dur = -1;           // duration in seconds, -1 = to the end of the sound
@@ -53,6 +54,7 @@ struct Recipe {
     double loop_at = 0;        // loop start in seconds (instruments)
     double loop_len = 0;       // loop length in seconds, 0 = no loop
     double release = 0.1;      // fade after the loop end
+    double tune = 0;           // cents the whole instrument is raised (ratio= layers)
     std::vector<RecipeLayer> layers;
 };
 
