@@ -1,0 +1,175 @@
+// Screens run in this process on the headless backend, one at a time, with
+// scripted taps on the edges of their areas and the quit message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+#include "fixture.h"
+#include "gfx/gfx.h"
+#include "pack/pack.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+
+namespace {
+
+class ScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fresh_run_dir("in_process");
+        ASSERT_EQ(0, write_fixture_pack(dir));
+        packsys = new ko_packsystem();
+        packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+        packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
+        packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+        ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
+        packsys->loadall();
+        content_build();
+    }
+    static void TearDownTestSuite() {
+        delete packsys;
+        packsys = nullptr;
+    }
+    // Starts a script; the window is closed at until_ms should the screen not return by then.
+    void start(const std::string& script, int64_t until_ms) {
+        headless_reset();
+        headless_set_dir(dir);
+        plat_display_open();
+        std::string error;
+        ASSERT_EQ(0, headless_parse_script(script.c_str(), &error)) << error;
+        headless_set_until(until_ms);
+        endgame_seen = 0;
+    }
+    static std::string dir;
+};
+
+std::string ScreenTest::dir;
+
+int one_line_dialog() { return run_confirm_dialog("Really Quit?\0", "YES", "NO"); }
+int unlabelled_dialog() { return run_confirm_dialog("Really Quit?\0", nullptr, nullptr); }
+int name_entry() {
+    PlayerRecord record = {};
+    return run_name_entry(&record);
+}
+int game_options() {
+    PlayerRecord record = {SAVE_VERSION, "Ann", 3, {}};
+    return run_game_options(&record, 0);
+}
+
+struct EdgeCase {
+    const char* what;
+    int (*screen)();
+    const char* ignored;  // script lines that must leave the screen up
+    const char* taken;    // the tap that ends it, at 1000 ms
+    int result;
+};
+
+const EdgeCase edge_cases[] = {
+    {"dialog NO", one_line_dialog,
+     "100 tap 80 220\n150 tap 160 220\n200 tap 40 211\n250 tap 40 229\n300 tap 200 211\n350 tap 200 229\n"
+     "400 up 40 220\n450 down 120 40\n460 move 40 220\n500 up 120 40\n",
+     "1000 tap 79 220", 0},
+    {"dialog YES", one_line_dialog, "100 tap 160 220\n", "1000 tap 161 220", 1},
+    {"dialog without labels", unlabelled_dialog, "100 tap 120 220\n", "1000 tap 239 212", 1},
+    {"pause Resume", run_pause_menu, "100 tap 70 120\n150 tap 170 120\n200 tap 120 112\n250 tap 120 130\n",
+     "1000 tap 71 113", 0},
+    {"pause Restart", run_pause_menu, "100 tap 120 158\n150 up 120 150\n", "1000 tap 169 141", 1},
+    {"pause Quit", run_pause_menu, "100 tap 120 186\n150 tap 70 177\n", "1000 tap 120 185", 2},
+    {"instructions", run_instructions, "100 tap 180 290\n150 tap 200 280\n200 tap 200 305\n250 up 200 290\n",
+     "1000 tap 181 290", 1},
+    {"logo lift after two seconds", run_logo_screen, "100 tap 120 160\n1500 down 120 160\n",
+     "2100 up 120 160", 1},
+    {"name entry DONE refused while empty", name_entry, "100 tap 210 264\n500 tap 12 177\n",
+     "1000 tap 239 256", 1},
+    {"options BACK", game_options, "100 tap 40 213\n150 tap 40 231\n200 tap 100 220\n", "1000 tap 0 214", 0},
+};
+
+TEST_F(ScreenTest, TapAreasAreStrictAndOnlyTheirEventKindsAct) {
+    for (const EdgeCase& c : edge_cases) {
+        SCOPED_TRACE(c.what);
+        start(std::string(c.ignored) + c.taken + "\n", 5000);
+        EXPECT_EQ(c.result, c.screen());
+        const int64_t taken_at = std::stoll(c.taken);
+        EXPECT_GE(headless_time_ms(), taken_at) << "an edge tap was taken";
+        EXPECT_LT(headless_time_ms(), taken_at + 100);
+    }
+}
+
+struct QuitCase {
+    const char* what;
+    int (*screen)();
+    int result;
+};
+
+const QuitCase quit_cases[] = {
+    {"logo", run_logo_screen, -1},          {"title", run_title_screen, 0},
+    {"player select", run_player_select, 0}, {"name entry", name_entry, 0},
+    {"instructions", run_instructions, -10}, {"options", game_options, -10},
+    {"pause menu", run_pause_menu, -10},    {"dialog", one_line_dialog, -1},
+};
+
+TEST_F(ScreenTest, EachScreenLeavesWithItsOwnResultOnTheQuitMessage) {
+    for (const QuitCase& c : quit_cases) {
+        SCOPED_TRACE(c.what);
+        start("300 close\n", 5000);
+        EXPECT_EQ(c.result, c.screen());
+        EXPECT_LT(headless_time_ms(), 400);
+        EXPECT_EQ(0, pump_messages()) << "the quit message was taken once";
+    }
+}
+
+TEST_F(ScreenTest, EndgameSetsItsFlagAndKeepsTheQuitMessageForTheTitle) {
+    start("300 close\n", 5000);
+    EXPECT_EQ(-1, run_endgame());
+    EXPECT_EQ(1, endgame_seen);
+    EXPECT_EQ(-1, pump_messages()) << "the title still sees the quit message";
+    endgame_seen = 0;
+}
+
+TEST_F(ScreenTest, ATapTakenInTheFrameOfTheQuitMessagePassesTheMessageOn) {
+    // Touch and lift after two seconds, in the same frame as the window's destruction.
+    start("2100 down 120 160\n2100 up 120 160\n2100 close\n", 5000);
+    EXPECT_EQ(1, run_logo_screen());
+    EXPECT_EQ(-1, pump_messages());
+}
+
+TEST_F(ScreenTest, FrameDarkenHalvesEveryChannelWithoutSpill) {
+    frame_buffer[0] = 0xFFFF;
+    frame_buffer[1] = 0x0821;  // the lowest bit of each channel
+    frame_buffer[2] = 0xF800;
+    frame_buffer[3] = 0x07E0;
+    frame_darken();
+    EXPECT_EQ(0x7BEF, frame_buffer[0]);
+    EXPECT_EQ(0x0000, frame_buffer[1]);
+    EXPECT_EQ(0x7800, frame_buffer[2]);
+    EXPECT_EQ(0x03E0, frame_buffer[3]);
+}
+
+TEST_F(ScreenTest, KeyLayoutRowsAndSpecialKeys) {
+    const char* lower[] = {"1234567890", "qwertyuiop", "asdfghjkl:", "zxcvbnm,./"};
+    const char* upper[] = {"!@#$%^&*()", "QWERTYUIOP", "ASDFGHJKL:", "ZXCVBNM<>/"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(std::string(lower[row]), std::string(key_layout[0][row], KEY_COLUMNS));
+        EXPECT_EQ(std::string(upper[row]), std::string(key_layout[1][row], KEY_COLUMNS));
+    }
+    for (int shift = 0; shift < 2; ++shift) {
+        EXPECT_EQ(std::string(6, ' '), std::string(key_layout[shift][4], 6));
+        EXPECT_EQ(KEY_SHIFT, key_layout[shift][4][6]);
+        EXPECT_EQ(KEY_SHIFT, key_layout[shift][4][7]);
+        EXPECT_EQ(KEY_BACKSPACE, key_layout[shift][4][8]);
+        EXPECT_EQ(KEY_BACKSPACE, key_layout[shift][4][9]);
+    }
+}
+
+TEST_F(ScreenTest, MissingLevelEndsThePlaySessionWithTheErrorResult) {
+    start("", 5000);
+    PlayerRecord record = {};
+    EXPECT_EQ(-10, run_play_session(&record, 0, 3));  // the fixture pack has no level 3
+    EXPECT_EQ(-10, run_play_session(&record, 0, 0));
+    EXPECT_EQ(0, headless_frames_presented());
+}
+
+}  // namespace
