@@ -37,7 +37,8 @@ struct PackResource {
     void* object;          // what the type's load callback built, or null
 };
 
-// Walks a chunk sequence held in memory; refuses a chunk that would run past the end.
+// Walks a chunk sequence held in memory; refuses (next returns 0 for) a chunk that would run
+// past the end, and one whose name holds no NUL.
 class ko_chunkreader {
 public:
     ko_chunkreader(const uint8_t* data, uint32_t pos, uint32_t end);

@@ -372,6 +372,42 @@ TEST_F(PackTest, At256TypesAndPacksTheNextIsRefused) {
     EXPECT_EQ(sys.getres(RAWD, "y"), nullptr);
 }
 
+TEST_F(PackTest, DamagedPacksNeverReadOutOfBounds) {
+    ko_packwriter inner;
+    inner.add(fourcc("HEAD"), "h", "12345678", 8);
+    inner.add(fourcc("DATA"), "data", "abcdefghijk", 11);
+    ko_packwriter w;
+    w.add(PFHD, "hdr", "header", 6);
+    for (int i = 0; i < 12; ++i) w.add(i % 2 ? RAWD : IMAG, ("n" + std::to_string(i)).c_str(), inner);
+    uint32_t seed = 12345;
+    auto next_random = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> b = w.bytes;
+        int flips = 1 + int(next_random() % 8);
+        for (int f = 0; f < flips; ++f) b[next_random() % b.size()] = uint8_t(next_random());
+        b.resize(next_random() % (b.size() + 1));
+        ko_packsystem sys;
+        sys.registertype(IMAG, nullptr, nullptr);
+        ASSERT_EQ(sys.openpack(write("p.pak", b).c_str()), 0);
+        const ko_packparser* p = sys.packs[0];
+        for (int i = 0; i < p->count; ++i) {
+            PackResource* r = &p->records[i];
+            ASSERT_LE(uint64_t(r->offset) + r->size, b.size());
+            uint8_t* data = sys.getdata(r);
+            ASSERT_EQ(std::memcmp(data, b.data() + r->offset, r->size), 0);
+            ko_chunkreader cr(data, 0, r->size);
+            FourCC tag;
+            const char* name;
+            uint32_t size;
+            const uint8_t* payload;
+            while (cr.next(&tag, &name, &size, &payload)) {
+                ASSERT_LE(payload + size, data + r->size);
+                ASSERT_LT(std::strlen(name), 255u);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Lookup
 
