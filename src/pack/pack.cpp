@@ -11,6 +11,7 @@
 // kept. Record offsets are 32-bit, so a file over 4 GB is refused as a whole.
 #include "pack/pack.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdlib>
@@ -100,12 +101,11 @@ char* copy_string(const char* s, size_t n) {
 
 bool seek_to(FILE* f, int64_t pos) { return fseeko(f, off_t(pos), SEEK_SET) == 0; }
 
-// The length of the file, or -1.
+// The length of a regular file, or -1 (a folder opens for reading too, but holds no pack).
 int64_t file_length(FILE* f) {
-    if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    int64_t n = int64_t(ftello(f));
-    if (!seek_to(f, 0)) return -1;
-    return n;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return int64_t(st.st_size);
 }
 
 void release_record(PackResource* r) {

@@ -328,6 +328,12 @@ TEST_F(PackTest, OpenFailuresLeaveNothingBehind) {
     EXPECT_EQ(log, "ERROR[ko_packparser::ko_packparser()]:\n  Couldn't Open " + missing + "\n");
     EXPECT_EQ(sys.pack_count, 0);
     EXPECT_EQ(sys.packs[0], nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sys.openpack(dir.c_str()), -1);  // a folder is no pack
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR[ko_packparser::ko_packparser()]:\n  Couldn't Open " + dir + "\n");
+    EXPECT_EQ(sys.openpack(nullptr), -1);
+    EXPECT_EQ(sys.pack_count, 0);
 
     ko_packwriter w;
     w.add(RAWD, "x", "1", 1);
