@@ -130,8 +130,9 @@ TEST_F(GameRunTest, FirstRunMakesFourFreshPlayersAndSavesDefaultSettings) {
 
 TEST_F(GameRunTest, QuittingFromTheLogoWritesNothing) {
     Script s;
-    s.event(500, "close");
+    s.event(500, "close").shot(1500, "late");
     run(s, 20);
+    EXPECT_FALSE(file_exists(path("late.png"))) << "the game ended when the window closed";
     EXPECT_FALSE(file_exists(path("config.dat")));
     EXPECT_FALSE(file_exists(path("save.000")));
 }
@@ -235,8 +236,9 @@ TEST_F(GameRunTest, ClosingTheWindowDuringTheEndgameEndsTheGame) {
     ASSERT_EQ(0, write_file(path("save.000"), player_file("Dee", 50, 0)));
     Script s;
     const int endgame = win_last_level(s);
-    s.shot(endgame + 500, "endgame").event(endgame + 800, "close");
-    run(s, 60);  // a close that got lost would leave the game running until --until gave up
+    s.shot(endgame + 500, "endgame").event(endgame + 800, "close").shot(endgame + 2500, "late");
+    run(s, 60);
+    EXPECT_FALSE(file_exists(path("late.png"))) << "the close was lost; the game went on";
     EXPECT_EQ(51, word_at(file("save.000"), 36));
     EXPECT_TRUE(file_exists(path("config.dat")));
 }

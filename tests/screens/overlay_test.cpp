@@ -1,6 +1,7 @@
 // Screens run in this process on the headless backend, one at a time, with
 // scripted taps on the edges of their areas and the quit message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ namespace {
 class ScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = fresh_run_dir("in_process");
+        // One folder per process: the tests may run side by side.
+        dir = fresh_run_dir("in_process_" + std::to_string(getpid()));
         ASSERT_EQ(0, write_fixture_pack(dir));
         packsys = new ko_packsystem();
         packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
