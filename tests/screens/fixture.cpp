@@ -167,7 +167,7 @@ int write_fixture_pack(const std::string& dir) {
         {"Button_Blue_On", 16, 16, 2, 20, 28, ROUND},       {"Button_Blue_Off", 16, 16, 2, 6, 10, ROUND},
         {"Button_Left", 16, 16, 26, 26, 8, K},              {"Button_Right", 16, 16, 8, 26, 26, K},
         {"Button_Back", 48, 20, 26, 10, 10, K},             {"Keyboard_Lowercase", 240, 125, 12, 12, 12, SOLID},
-        {"Keyboard_Uppercase", 240, 125, 20, 20, 20, SOLID}, {"Text_Ready", 160, 60, 30, 60, 0, K},
+        {"Keyboard_Uppercase", 240, 125, 20, 20, 20, SOLID}, {"Text_Ready", 160, 60, 20, 40, 0, K},
         {"Text_Go", 90, 60, 0, 60, 0, K},                   {"Text_Success", 190, 60, 0, 50, 28, K},
         {"Text_Failure", 216, 60, 30, 0, 0, K},             {"Button_Scissors", 44, 44, 30, 58, 30, ROUND},
         {"Button_Menu", 36, 36, 16, 16, 30, ROUND},         {"Rope_Selection", 64, 64, 31, 62, 0, SOLID},

@@ -150,6 +150,7 @@ TEST_F(GameRunTest, NewPlayerTypedThenFirstLevelWonAndNextChosen) {
     s.tap(t + 300, INSTRUCTIONS_GO).shot(t + 600, "options").tap(t + 700, BEGIN);
     t += 700;
     const int play = t + INTRO_MS;
+    s.shot(t + 2000, "ready");
     s.tap(play + 400, ROPE).shot(play + 600, "play_selected").tap(play + 800, SCISSORS);
     s.shot(play + 3000, "won").tap(play + 4000, ANYWHERE).shot(play + 5000, "options_next");
     s.event(play + 5200, "close");
@@ -162,6 +163,12 @@ TEST_F(GameRunTest, NewPlayerTypedThenFirstLevelWonAndNextChosen) {
     EXPECT_STREQ("aBxxxxxxxxxxxxxxxxxxxxxx", name);
     EXPECT_EQ(2, word_at(player, 36)) << "the won level raises the player's level";
     EXPECT_EQ(fresh_player_file(), file("save.001"));
+    // Two seconds into the introduction: the old picture faded to black, "Text_Ready" over it.
+    const std::vector<uint8_t> ready = read_shot(path("ready.png"));
+    ASSERT_FALSE(ready.empty());
+    auto pixel = [&](int x, int y) { return &ready[size_t(y * 240 + x) * 3]; };
+    for (int c = 0; c < 3; ++c) EXPECT_LT(pixel(10, 10)[c], 16) << "faded out";
+    EXPECT_GT(pixel(120, 140)[0], 150) << "the caption at full brightness";
     expect_golden("options");
     expect_golden("play_selected");
     EXPECT_NE(hash("options"), hash("options_next")) << "level 2 is chosen after the win";
