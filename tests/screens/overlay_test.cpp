@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,25 @@ TEST_F(ScreenTest, ATapTakenInTheFrameOfTheQuitMessagePassesTheMessageOn) {
     start("2100 down 120 160\n2100 up 120 160\n2100 close\n", 5000);
     EXPECT_EQ(1, run_logo_screen());
     EXPECT_EQ(-1, pump_messages());
+}
+
+TEST_F(ScreenTest, OptionSwitchesChangeOnlyTheSettingsInMemory) {
+    settings = {SAVE_VERSION, 0, 0};
+    std::remove((dir + "/config.dat").c_str());
+    start("100 tap 50 160\n200 tap 50 185\n300 tap 50 185\n400 tap 50 185\n500 close\n", 5000);
+    EXPECT_EQ(-10, game_options());
+    EXPECT_EQ(1, settings.music_off);
+    EXPECT_EQ(1, settings.sfx_off);
+    EXPECT_FALSE(file_exists(dir + "/config.dat")) << "written only when the game ends";
+    settings = {SAVE_VERSION, 0, 0};
+}
+
+TEST_F(ScreenTest, BeginIsRefusedBeyondTheLastLevel) {
+    PlayerRecord record = {SAVE_VERSION, "Fin", 51, {}};
+    // BEGIN at level 51 does nothing; had it started a level, the options would have left with -1.
+    start("100 tap 215 222\n500 close\n", 5000);
+    EXPECT_EQ(-10, run_game_options(&record, 0));
+    EXPECT_GE(headless_time_ms(), 500);
 }
 
 TEST_F(ScreenTest, FrameDarkenHalvesEveryChannelWithoutSpill) {
