@@ -85,6 +85,11 @@ int lum_blit(const lum_texture* tex, Rect* rect, int x, int y, uint16_t* dest, i
     int mark = -1;  // the furthest written column, relative to left
     switch (mode) {
     case BLIT_COPY:
+        // Whole rows of a screen-wide image into the screen lie back to back: one block.
+        if (cols == w && w == stride) {
+            std::memcpy(dst, src, size_t(bottom - top) * size_t(cols) * sizeof(uint16_t));
+            return 0;
+        }
         for (int64_t row = top; row < bottom; ++row, src += w, dst += stride)
             std::memcpy(dst, src, size_t(cols) * sizeof(uint16_t));
         return 0;

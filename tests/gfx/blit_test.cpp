@@ -85,6 +85,11 @@ TEST(Blit, FullWidthImageIsNotClipped) {
     EXPECT_EQ(s.changed(), 480);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 240);
+    Screen copied;
+    EXPECT_EQ(lum_blit(t->tex(), nullptr, 0, 318, copied.px.data(), W, BLIT_COPY), 0);
+    EXPECT_EQ(Pixels(copied.px.begin() + 318 * W, copied.px.end()), numbered(240, 2));
+    EXPECT_EQ(Pixels(copied.px.begin() + 318 * W, copied.px.end()),
+              Pixels(s.px.begin() + 5 * W, s.px.begin() + 7 * W));
 }
 
 struct RectCase {
