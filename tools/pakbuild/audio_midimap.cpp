@@ -54,18 +54,18 @@ int convert_midimap(const ConvertJob& job, std::vector<uint8_t>* payload, std::s
     std::vector<uint8_t> bytes;
     if (read_file(job_source_path(job), &bytes, error) != 0) return -1;
     std::vector<InstrumentMapEntry> entries;
-    if (read_instrument_map(job.source, std::string(bytes.begin(), bytes.end()), &entries, error) != 0) return -1;
+    if (read_instrument_map(job_source_path(job), std::string(bytes.begin(), bytes.end()), &entries, error) != 0) return -1;
     std::ostringstream script;
     script << "; MIDI map: program = instrument sample [repeat loop-start loop-end]\r\n";
     for (const InstrumentMapEntry& e : entries) {
         std::string recipe_path = "instruments/" + e.instrument + ".ins";
         std::vector<uint8_t> text;
         if (read_file(job_asset_path(job, recipe_path), &text, error) != 0) {
-            *error = audio_error(job.source, e.line, *error);
+            *error = audio_error(job_source_path(job), e.line, *error);
             return -1;
         }
         Recipe recipe;
-        if (parse_recipe(recipe_path, std::string(text.begin(), text.end()), &recipe, error) != 0) return -1;
+        if (parse_recipe(job_asset_path(job, recipe_path), std::string(text.begin(), text.end()), &recipe, error) != 0) return -1;
         int loop_start = 0, loop_end = 0;
         recipe_loop_points(recipe, &loop_start, &loop_end);
         script << "program" << e.program << " = ins_" << e.instrument;

@@ -9,7 +9,7 @@ int convert_recipe(const ConvertJob& job, std::vector<uint8_t>* payload, std::st
     std::vector<uint8_t> bytes;
     if (read_file(job_source_path(job), &bytes, error) != 0) return -1;
     Recipe recipe;
-    if (parse_recipe(job.source, std::string(bytes.begin(), bytes.end()), &recipe, error) != 0) return -1;
+    if (parse_recipe(job_source_path(job), std::string(bytes.begin(), bytes.end()), &recipe, error) != 0) return -1;
     RenderedSound sound;
     if (render_recipe(recipe, &sound, error) != 0) return -1;
     *payload = samp_payload(sound.data);

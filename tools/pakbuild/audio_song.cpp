@@ -294,12 +294,12 @@ int busiest_moment(const Part& p, int spt, int* at_tick) {
 }
 
 int parse_song(const ConvertJob& job, const std::string& text, Song* song, std::string* error) {
-    song->path = job.source;
+    song->path = job_source_path(job);
     std::string map_path = job_option(job, "map", "instruments/midimap.txt");
     std::vector<uint8_t> map_bytes;
     if (read_file(job_asset_path(job, map_path), &map_bytes, error) != 0) return -1;
     std::vector<InstrumentMapEntry> map;
-    if (read_instrument_map(map_path, std::string(map_bytes.begin(), map_bytes.end()), &map, error) != 0) return -1;
+    if (read_instrument_map(job_asset_path(job, map_path), std::string(map_bytes.begin(), map_bytes.end()), &map, error) != 0) return -1;
 
     std::vector<std::string> lines = audio_lines(text);
     std::vector<std::pair<int, std::string>> part_lines;  // line, text with the "name:" kept
@@ -375,7 +375,7 @@ int parse_song(const ConvertJob& job, const std::string& text, Song* song, std::
             std::vector<uint8_t> rb;
             Recipe recipe;
             if (read_file(job_asset_path(job, recipe_path), &rb, error) != 0 ||
-                parse_recipe(recipe_path, std::string(rb.begin(), rb.end()), &recipe, error) != 0)
+                parse_recipe(job_asset_path(job, recipe_path), std::string(rb.begin(), rb.end()), &recipe, error) != 0)
                 return -1;
             int loop_start = 0;
             recipe_loop_points(recipe, &loop_start, &p.loop_end);
