@@ -124,6 +124,26 @@ TEST_F(QuadTest, CutAtBothEdges) {
     EXPECT_EQ(texel_row(target.at(100, 30)), 31);  // 20 rows of 2^20 / 40, truncated
 }
 
+TEST_F(QuadTest, ChainStepsPastAVertexOnItsOwnRow) {
+    // The right chain runs (10,0) -> (20,10) -> (30,10) -> (0,20): at row 10 it must
+    // continue from (30,10), not along the flat step between the two.
+    draw({{10, 0}, {20, 10}, {30, 10}, {0, 20}}, UNIT_UV);
+    auto span = [&](int y) {
+        int first = -1, n = 0;
+        for (int x = 0; x < W; ++x)
+            if (target.drawn(x, y)) {
+                if (first < 0) first = x;
+                ++n;
+            }
+        return std::make_pair(first, n);
+    };
+    EXPECT_EQ(span(0), std::make_pair(-1, 0));  // [10, 10)
+    EXPECT_EQ(span(9), std::make_pair(5, 14));  // [5, 19)
+    EXPECT_EQ(span(10), std::make_pair(5, 25)); // [5, 30)
+    EXPECT_EQ(span(19), std::make_pair(0, 3));  // [0, 3)
+    EXPECT_EQ(target.rows(), std::make_pair(1, 19));
+}
+
 TEST_F(QuadTest, BelowTheScreenStopsAtRow319) {
     draw({{0, 300}, {10, 300}, {10, 400}, {0, 400}}, UNIT_UV);
     EXPECT_EQ(target.rows(), std::make_pair(300, 319));
