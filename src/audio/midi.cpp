@@ -165,18 +165,38 @@ void synth_render(int count, int16_t* out) {
             const int32_t increment = step >> 15;
             int64_t pos = note.position;
             int amplitude = note.amplitude;
-            for (int k = 0; k < count; ++k) {
+            int k = 0;
+            // Gliding samples of a repeat note, one at a time.
+            while (repeat && amplitude != note.target && k < count) {
                 const int64_t i = pos >> 8;
                 if (i >= len || i < 0) break;  // a loop start below 0 can send a note before the sample
                 out[k] = wrap16(out[k] + ((volume * ((data[i] * amplitude) >> 7)) >> 7));
                 pos += increment;
-                if (repeat) {
-                    if (pos >> 8 >= entry.loop_end && !note.released) pos -= loop_length;
-                    if (amplitude - AMPLITUDE_GLIDE > note.target)
-                        amplitude -= AMPLITUDE_GLIDE;
-                    else
-                        amplitude = amplitude + AMPLITUDE_GLIDE < note.target ? amplitude + AMPLITUDE_GLIDE
-                                                                              : note.target;
+                if (pos >> 8 >= entry.loop_end && !note.released) pos -= loop_length;
+                if (amplitude - AMPLITUDE_GLIDE > note.target)
+                    amplitude -= AMPLITUDE_GLIDE;
+                else
+                    amplitude = amplitude + AMPLITUDE_GLIDE < note.target ? amplitude + AMPLITUDE_GLIDE : note.target;
+                ++k;
+            }
+            // The rest at a steady amplitude (the glide would change nothing): looping while held, else straight.
+            if (!repeat || amplitude == note.target) {
+                if (repeat && !note.released) {
+                    const int64_t loop_end = entry.loop_end;
+                    for (; k < count; ++k) {
+                        const int64_t i = pos >> 8;
+                        if (i >= len || i < 0) break;
+                        out[k] = wrap16(out[k] + ((volume * ((data[i] * amplitude) >> 7)) >> 7));
+                        pos += increment;
+                        if (pos >> 8 >= loop_end) pos -= loop_length;
+                    }
+                } else {
+                    for (; k < count; ++k) {
+                        const int64_t i = pos >> 8;
+                        if (i >= len || i < 0) break;
+                        out[k] = wrap16(out[k] + ((volume * ((data[i] * amplitude) >> 7)) >> 7));
+                        pos += increment;
+                    }
                 }
             }
             note.position = pos;
