@@ -85,7 +85,6 @@ int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::stri
     const int width = cell * CELLS_PER_ROW, height = cell * CELL_ROWS;
     const uint16_t background = mode == "shade" ? SHADE_KEY : IMAGE_KEY;
     std::vector<uint16_t> pixels(size_t(width) * size_t(height), background);
-    int clipped = 0;
     for (int code = FIRST_CODE; code <= LAST_CODE; ++code) {
         FT_Int32 flags = FT_LOAD_RENDER | (hinting == "mono" ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
         if (FT_Load_Char(face, FT_ULong(code), flags) != 0) {
@@ -100,24 +99,30 @@ int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::stri
                 return (bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8)) & 1 ? 1.0 : 0.0;
             return bm.buffer[y * bm.pitch + x] / 255.0;
         };
-        // Leftmost inked column, so the glyph can start at the cell's left edge.
+        const int cx0 = (code % CELLS_PER_ROW) * cell, cy0 = (code / CELLS_PER_ROW) * cell;
+        const int room = cell - (has_shadow ? 1 : 0);
+        int top = baseline - face->glyph->bitmap_top;
+        // A glyph that would fall wholly below the cell (an underscore in a small cell) moves up into it.
+        int first_inked = -1, last_inked = -1;
+        for (int y = 0; y < int(bm.rows); ++y)
+            for (int x = 0; x < int(bm.width); ++x)
+                if (coverage(x, y) >= threshold) {
+                    if (first_inked < 0) first_inked = y;
+                    last_inked = y;
+                }
+        if (first_inked >= 0 && top + first_inked >= room) top = room - 1 - last_inked;
+        // Leftmost inked column among the rows that fit the cell, so the glyph starts at its left edge.
         int first = int(bm.width);
         for (int y = 0; y < int(bm.rows); ++y)
             for (int x = 0; x < int(bm.width); ++x)
-                if (coverage(x, y) >= threshold && x < first) first = x;
+                if (top + y >= 0 && top + y < room && coverage(x, y) >= threshold && x < first) first = x;
         if (first == int(bm.width)) continue;  // blank glyph (space): an empty cell
-        const int cx0 = (code % CELLS_PER_ROW) * cell, cy0 = (code / CELLS_PER_ROW) * cell;
-        const int top = baseline - face->glyph->bitmap_top;
-        const int room = cell - (has_shadow ? 1 : 0);
         for (int y = 0; y < int(bm.rows); ++y) {
             for (int x = first; x < int(bm.width); ++x) {
                 double c = coverage(x, y);
                 if (c < threshold) continue;
                 int gx = x - first, gy = top + y;
-                if (gx >= room || gy < 0 || gy >= cell - (has_shadow ? 1 : 0)) {
-                    ++clipped;
-                    continue;
-                }
+                if (gx >= room || gy < 0 || gy >= cell - (has_shadow ? 1 : 0)) continue;  // cut at the cell
                 uint16_t v;
                 if (mode == "shade") {
                     int s = int(std::lround(32.0 * (1.0 - c)));
@@ -135,9 +140,6 @@ int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::stri
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
-    if (clipped) std::fprintf(stderr, "%s:%d: %s: note: %d glyph pixels fall outside their cells\n",
-                              job.manifest.c_str(), job.line, job.name.c_str(), clipped);
-
     if (!preview_dir().empty()) {
         std::vector<uint16_t> shown = pixels;
         if (mode == "shade")

@@ -43,6 +43,17 @@ int parse_ints(const std::string& text, char sep, int* out, int count) {
     return 0;
 }
 
+// "path: message", or "path:LINE: message" when librsvg names the line of the fault.
+std::string svg_error(const std::string& path, const char* message) {
+    std::string m = message ? message : "cannot read SVG";
+    size_t at = m.find("on line ");
+    if (at != std::string::npos) {
+        int line = std::atoi(m.c_str() + at + 8);
+        if (line > 0) return path + ":" + std::to_string(line) + ": " + m;
+    }
+    return path + ": " + m;
+}
+
 int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::string* error) {
     std::string path = job_source_path(job);
     std::string dither = job_option(job, "dither", "ordered");
@@ -53,7 +64,7 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
     GError* gerr = nullptr;
     RsvgHandle* svg = rsvg_handle_new_from_file(path.c_str(), &gerr);
     if (!svg) {
-        *error = path + ": " + (gerr ? gerr->message : "cannot read SVG");
+        *error = svg_error(path, gerr ? gerr->message : nullptr);
         if (gerr) g_error_free(gerr);
         return -1;
     }
@@ -95,7 +106,7 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
     cairo_destroy(cr);
     g_object_unref(svg);
     if (!ok) {
-        *error = path + ": " + (gerr ? gerr->message : "render failed");
+        *error = svg_error(path, gerr ? gerr->message : "render failed");
         if (gerr) g_error_free(gerr);
         cairo_surface_destroy(surface);
         return -1;
