@@ -5,59 +5,7 @@
 
 #include <vector>
 
-#include "pack/pack.h"
-#include "world/world.h"
-
-constexpr Fixed px(int v) {
-    return v * FIXED_ONE;
-}
-
-// Level bytes from records, in the loader's chunk order.
-struct LevelWriter {
-    std::vector<int32_t> rigs, nodes, ropes, images;
-
-    int rig(int kind, Fixed x, Fixed y, Fixed angle, int mode) {
-        rigs.insert(rigs.end(), {kind, x, y, 0, 0, angle, 0, mode});
-        return int(rigs.size() / 8) - 1;
-    }
-    int node(int kind, Fixed x, Fixed y, int rig = -1) {
-        nodes.insert(nodes.end(), {kind, x, y, 0, 0, rig});
-        return int(nodes.size() / 6) - 1;
-    }
-    int rope(int kind, int a, int b, Fixed rest, Fixed last) {
-        ropes.insert(ropes.end(), {kind, a, b, rest, last});
-        return int(ropes.size() / 5) - 1;
-    }
-    int image(int kind, Fixed x, Fixed y, Fixed vx, Fixed vy, int from, int until, int layer) {
-        images.insert(images.end(), {kind, x, y, vx, vy, from, until, layer});
-        return int(images.size() / 8) - 1;
-    }
-    std::vector<uint8_t> bytes() const {
-        ko_packwriter w;
-        uint8_t head[16] = {};
-        w.add(fourcc("HEAD"), "", head, sizeof head);
-        add(&w, "RIGS", rigs);
-        add(&w, "NODS", nodes);
-        add(&w, "STRS", ropes);
-        add(&w, "IMGS", images);
-        return w.bytes;
-    }
-    // Loads the level and clears the outcome, as the play session does.
-    void load() const {
-        std::vector<uint8_t> b = bytes();
-        ASSERT_EQ(world_load_level(0, b.data(), uint32_t(b.size())), 0);
-        level_outcome = 0;
-    }
-
-private:
-    static void add(ko_packwriter* w, const char (&tag)[5], const std::vector<int32_t>& words) {
-        if (words.empty()) return;
-        std::vector<uint8_t> raw;
-        for (int32_t v : words)
-            for (int i = 0; i < 4; ++i) raw.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-        w->add(fourcc(tag), "", raw.data(), uint32_t(raw.size()));
-    }
-};
+#include "level_writer.h"
 
 struct HeardSound {
     PackResource* sample;

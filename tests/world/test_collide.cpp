@@ -47,7 +47,7 @@ TEST_F(WorldTest, NodePairsPushApartAndExchangeImpulses) {
         LevelWriter level;
         level.node(4, px(85), px(100));
         level.node(4, c.a_pos.x, c.a_pos.y);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         heard().clear();
         Node* a = world.nodes[1];
         Node* b = world.nodes[0];
@@ -76,7 +76,7 @@ TEST_F(WorldTest, HeavierNodesMoveLess) {
     LevelWriter level;
     level.node(5, px(85), px(100));
     level.node(4, px(100), px(100));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     collide_nodes(world.nodes[1], world.nodes[0]);
     // pen 0x10400 split by the other's share: 3/4 to the light node, 1/4 to the heavy one.
     EXPECT_EQ(world.nodes[1]->pos.x, px(100) + fixed_mul(0x10400, 0xC000));
@@ -97,7 +97,7 @@ TEST_F(WorldTest, WorkedOutlineCase) {
     LevelWriter level;
     level.node(4, px(120), px(185));
     level.image(3, px(120), px(200), 0, 0, 0, 0, 0);
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     Node* node = world.nodes[0];
     node->vel = Vec2{0, px(2)};
     Vec2 x = closest_point_on_segment(Vec2{px(80), px(192)}, Vec2{px(160), px(192)}, node->pos);
@@ -139,7 +139,7 @@ TEST_F(WorldTest, RigOutlineUsesBothBouncesAndTurnsTheRig) {
     LevelWriter level;
     level.rig(5, px(100), px(100), 0, RIG_PINNED);
     level.node(4, px(110), px(93));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     Node* node = world.nodes[0];
     node->vel = Vec2{0, px(2)};
     Rig* rig = world.rigs[0];
@@ -175,7 +175,7 @@ TEST_F(WorldTest, PotReachSkipsNodesJustBeyondIt) {
         Fixed x = px(100) + Fixed(c.distance * 27.0 / corner * 65536.0);
         Fixed y = px(100) + Fixed(c.distance * 32.0 / corner * 65536.0);
         level.node(6, x, y);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         collide_rig_outline(world.rigs[0]);
         EXPECT_EQ(world.nodes[0]->pos.x != x, c.tested) << c.distance;
     }
@@ -205,7 +205,7 @@ TEST_F(WorldTest, PotFloorRule) {
         LevelWriter level;
         level.node(c.type, px(10), px(10));
         if (c.other_ball) level.node(2, px(100), px(10));
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         heard().clear();
         world.nodes[0]->matched = c.matched;
         level_outcome = c.outcome_before;
@@ -238,7 +238,7 @@ TEST_F(WorldTest, DeliveredBallTouchRule) {
         level.node(c.kind_a, px(10), px(10));
         level.node(c.kind_b, px(30), px(10));
         if (c.other_ball) level.node(2, px(100), px(10));
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         heard().clear();
         world.nodes[0]->matched = c.matched_a;
         world.nodes[1]->matched = c.matched_b;
@@ -260,7 +260,7 @@ TEST_F(WorldTest, BallFallsIntoItsPot) {
     level.rig(2, px(180), px(200), 0, RIG_FIXED);
     level.node(3, px(60), px(180));
     level.node(3, px(180 - 25), px(200 - 23 - 7));  // on the blue pot's left rim
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     collide_rig_outline(world.rigs[1]);  // the rim neither delivers nor loses
     EXPECT_EQ(world.nodes[1]->matched, 0);
     EXPECT_EQ(level_outcome, 0);

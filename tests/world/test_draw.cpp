@@ -46,7 +46,7 @@ TEST_F(WorldTest, LayersAndSpritePlacement) {
     level.image(0, px(100), px(200), 0, 0, 0, 0, 7);
     level.image(1, px(50), px(50), 0, 0, 0, 0, 8);
     level.node(4, px(100) + 0x8000, px(200));  // x = 100.5
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     Screen screen;
     world_draw(screen.data(), 0);
     EXPECT_EQ(screen.at(100, 200), 0x3333);  // layer 9 in front of the ball
@@ -66,7 +66,7 @@ TEST_F(WorldTest, AnimationFrameSelection) {
     LevelWriter level;
     level.node(4, px(20), px(20));
     level.node(5, px(60), px(20));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     struct Case {
         int frame;
         uint16_t colour;
@@ -96,7 +96,7 @@ TEST_F(WorldTest, RopeBandsAndRigQuads) {
         level.node(4, px(20), px(100));
         level.node(4, px(120), px(100));
         level.rope(0, 0, 1, c.rest, c.rest);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         Screen screen;
         world_draw(screen.data(), 0);
         EXPECT_EQ(screen.at(50, 100), c.at_50) << c.name;
@@ -124,7 +124,7 @@ TEST_F(WorldTest, RopesShorterThanOnePixelAreNotDrawn) {
         level.node(4, px(100), px(100));
         level.node(4, px(100), px(100) + c.length);
         level.rope(0, 0, 1, px(1), px(1));
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         node_kinds[4].flags = NODE_HIDDEN;
         Screen screen;
         world_draw(screen.data(), 0);

@@ -34,7 +34,7 @@ TEST_F(WorldTest, LoadsEveryRecordField) {
     level.node(4, px(5), -px(7), 0);
     level.rope(2, 0, 1, px(40), px(45));
     level.image(12, px(120), px(300), 0x100, -0x200, 5, 10, 9);
-    level.load();
+    ASSERT_EQ(level.start(), 0);
 
     ASSERT_EQ(world.rig_count, 1);
     const Rig* rig = world.rigs[0];

@@ -87,7 +87,7 @@ TEST_F(WorldTest, ImpulsesGoToTheNodeOrItsRig) {
     level.rig(0, px(100), px(100), 0, RIG_PINNED);
     level.node(1, px(10), px(10));
     level.node(1, px(32), 0, 0);
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     node_kinds[1].mass = px(2);
     node_apply_impulse(world.nodes[0], Vec2{px(1), -px(3)});
     EXPECT_EQ(world.nodes[0]->vel.x, 0x8000);
@@ -131,7 +131,7 @@ TEST_F(WorldTest, RemovingANodeAppliesTheLostBallRule) {
     for (const Case& c : cases) {
         LevelWriter level;
         level.node(c.type, px(10), px(10));
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         world.nodes[0]->matched = c.matched;
         level_outcome = c.outcome_before;
         node_remove(0);
@@ -151,7 +151,7 @@ TEST_F(WorldTest, RemovalTakesRopesAndRigNodesAlong) {
     level.rope(0, on_rig, far, px(10), px(10));
     level.rope(0, near, far, px(10), px(10));
     level.rope(0, near, other_rig, px(10), px(10));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
 
     node_remove(far);  // both ropes naming it go, however far the other end
     EXPECT_EQ(world.ropes[0], nullptr);
@@ -172,7 +172,7 @@ TEST_F(WorldTest, CutClearAndRopeLookup) {
     level.node(3, px(10), px(10));
     level.node(4, px(10), px(40));
     level.rope(0, 0, 1, px(30), px(30));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     EXPECT_EQ(world_rope(0), world.ropes[0]);
     EXPECT_EQ(world_rope(1), nullptr);
     EXPECT_EQ(world_rope(-1), nullptr);

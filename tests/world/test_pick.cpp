@@ -22,7 +22,7 @@ TEST_F(WorldTest, PickFindsTheLowestRopeWithinEightPixels) {
         level.node(4, px(20), c.rope_y);
         level.node(4, px(120), c.rope_y);
         level.rope(0, 0, 1, px(100), px(100));
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         EXPECT_EQ(world_pick_rope(c.x, c.y), c.slot) << c.name;
     }
 }
@@ -38,7 +38,7 @@ TEST_F(WorldTest, PickPrefersLowerSlotsAndSkipsShortRopes) {
     level.rope(0, 4, 5, px(7), px(7));  // 7 px: too short to pick
     level.rope(0, 2, 3, px(141), px(141));
     level.rope(0, 0, 1, px(141), px(141));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     EXPECT_EQ(world_pick_rope(70, 70), 1);
     world_cut_rope(1);
     EXPECT_EQ(world_pick_rope(70, 70), 2);

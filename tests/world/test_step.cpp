@@ -5,7 +5,7 @@ TEST_F(WorldTest, NodesMoveBeforeGravityAndRigsAfter) {
     LevelWriter level;
     level.rig(0, px(100), px(100), 0, RIG_FREE);
     level.node(4, px(20), px(50));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     const Fixed node_falls[] = {0, 3276, 9828, 19656};
     const Fixed rig_falls[] = {3276, 9828, 19656, 32760};
     for (int step = 0; step < 4; ++step) {
@@ -28,7 +28,7 @@ TEST_F(WorldTest, AngleWrapsIntoOneTurn) {
     for (const Case& c : cases) {
         LevelWriter level;
         level.rig(0, px(100), px(100), c.angle, RIG_PINNED);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         world.rigs[0]->spin = c.spin;
         world_step(0);
         EXPECT_EQ(world.rigs[0]->angle, c.wrapped) << c.angle;
@@ -44,7 +44,7 @@ TEST_F(WorldTest, RigModesDecideWhatAnImpulseDoes) {
     for (const Case& c : cases) {
         LevelWriter level;
         level.rig(0, px(100), px(100), 0, c.mode);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         Rig* rig = world.rigs[0];
         rig_apply_impulse(rig, Vec2{px(1), px(1)}, Vec2{px(110), px(100)});
         ASSERT_NE(rig->spin, 0);
@@ -62,7 +62,7 @@ TEST_F(WorldTest, WorkedRopeCase) {
     level.node(4, 0, 0);
     level.node(4, 0, px(50));
     level.rope(1, 0, 1, px(40), px(50));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     rope_kinds[1] = RopeKind{0, nullptr, 0x8000, 0};
     rope_update(world.ropes[0]);
     EXPECT_EQ(world.nodes[0]->vel.y, px(5));
@@ -88,7 +88,7 @@ TEST_F(WorldTest, SlackRigidAndShortRopes) {
         level.node(4, px(10), px(10));
         level.node(4, px(10), px(10) + c.distance);
         level.rope(1, 0, 1, c.rest, c.last);
-        level.load();
+        ASSERT_EQ(level.start(), 0);
         rope_kinds[1] = RopeKind{c.flags, nullptr, 0x8000, 0x1000};
         rope_update(world.ropes[0]);
         EXPECT_EQ(world.nodes[1]->vel.y, c.push) << c.name;
@@ -106,7 +106,7 @@ TEST_F(WorldTest, LeavingTheBandRemovesNodesWithTheirRopesAndRigsWithTheirNodes)
     level.node(4, 0, 0, 0);
     level.rope(0, 1, 2, px(300), px(300));
     level.rope(0, 0, 1, px(300), px(300));
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     world.nodes[1]->pos.y = px(500) + 1;
     world_step(0);
     EXPECT_NE(world.nodes[0], nullptr);  // exactly 500.0 stays
@@ -122,7 +122,7 @@ TEST_F(WorldTest, LeavingTheBandRemovesNodesWithTheirRopesAndRigsWithTheirNodes)
 TEST_F(WorldTest, ScenesDriftOnlyInsideTheirWindow) {
     LevelWriter level;
     level.image(0, px(10), px(10), px(1), -px(2), 3, 5, 0);
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     const int expected_x[] = {10, 10, 10, 11, 12, 12};
     for (int t = 0; t < 6; ++t) {
         world_step(t);
@@ -136,7 +136,7 @@ TEST_F(WorldTest, StaticNodesNeverMove) {
     LevelWriter level;
     level.node(0, px(50), px(50));
     level.node(4, px(50), px(58));  // overlapping, but a static node takes part in no collision
-    level.load();
+    ASSERT_EQ(level.start(), 0);
     world.nodes[0]->vel = Vec2{px(3), px(3)};
     world_step(0);
     EXPECT_EQ(world.nodes[0]->pos.x, px(50));
