@@ -1,5 +1,6 @@
 // Samples and the effect voices of the mixer, bit-exact against the design's levels.
 #include "audio_fixture.h"
+#include "platform/headless/headless.h"
 
 namespace audio_test {
 namespace {
@@ -162,6 +163,21 @@ TEST_F(MixerTest, ClosedMixerGivesSilence) {
     ko_samp_play(res(SAMP, "full"));
     ko_wave_close();
     EXPECT_EQ(render(WAVE_BLOCK)[0], 0);
+    ASSERT_EQ(ko_wave_open_offline(), 0);
+}
+
+TEST_F(MixerTest, DeviceOutputPullsBlocksOnItsThread) {
+    ko_wave_close();
+    headless_reset();
+    ASSERT_EQ(ko_wave_open(), 0);
+    const int64_t before = headless_audio_blocks();
+    EXPECT_EQ(ko_samp_play(res(SAMP, "one")), 0);
+    headless_wait(200);  // 2.15 blocks of virtual time
+    EXPECT_EQ(headless_audio_blocks() - before, 3);
+    EXPECT_EQ(ko_samp_play(res(SAMP, "ramp")), 0);  // the output thread mixed and freed voice 0
+    ko_wave_close();
+    headless_wait(200);
+    EXPECT_EQ(headless_audio_blocks() - before, 3);  // closed: nothing more is asked for
     ASSERT_EQ(ko_wave_open_offline(), 0);
 }
 
