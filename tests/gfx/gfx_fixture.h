@@ -69,8 +69,9 @@ struct Loaded {
         res.name = const_cast<char*>("fixture");
         res.tag = IMAG;
         res.size = uint32_t(payload.size());
-        // lum_tex_load takes the payload the caller already holds.
-        res.payload = payload.empty() ? reinterpret_cast<uint8_t*>(&res) : payload.data();
+        // lum_tex_load takes the payload the caller already holds (an empty one still has an address).
+        static uint8_t empty_payload[1];
+        res.payload = payload.empty() ? empty_payload : payload.data();
         lum_tex_load(&res);
     }
     ~Loaded() { lum_tex_unload(&res); }
