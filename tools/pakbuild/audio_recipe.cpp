@@ -105,8 +105,8 @@ int set_layer_option(RecipeLayer* l, const std::string& key, const std::string& 
         return 0;
     }
     if (key == "harmonics" || key == "seed") {
-        if (v < 1 || v > 1e9 || v != std::floor(v)) {
-            *msg = "'" + key + "' wants a whole number from 1";
+        if (v < 1 || v > (key == "harmonics" ? 256 : 4e9) || v != std::floor(v)) {
+            *msg = "'" + key + "' wants a whole number from 1" + (key == "harmonics" ? " to 256" : "");
             return -1;
         }
         if (key == "harmonics") l->harmonics = int(v);

@@ -34,6 +34,8 @@ constexpr int WHOLE = DIVISION * 4;      // ticks per whole note
 constexpr int NOTES_PER_CHANNEL = 32;    // the synthesiser's limit
 constexpr double MIN_SECONDS = 30;       // a song loop lasts at least this long
 constexpr double MAX_SECONDS = 90;       // and at most this long
+constexpr int MAX_TICKS = WHOLE * 1000;  // far beyond any loop: stops runaway repeats early
+constexpr size_t MAX_NOTES = 100000;     // notes in one part, likewise
 
 struct Note {
     int key, start, dur, velocity;
@@ -120,11 +122,18 @@ private:
         part_->notes.push_back({key, part_->tick, dur, std::max(1, std::min(127, velocity))});
     }
 
+    // Refuses parts that repeats or macros have blown up far beyond any song.
+    int check_size(int line) {
+        if (part_->tick > MAX_TICKS || part_->notes.size() > MAX_NOTES) return fail(line, "the part runs far too long");
+        return 0;
+    }
+
     int parse(const std::string& t, size_t* pos, size_t end, int line, int depth) {
         while (*pos < end) {
             char c = t[*pos];
             (*pos)++;
             if (c == ' ' || c == '\t') continue;
+            if (check_size(line)) return -1;
             if (c >= 'a' && c <= 'g') {
                 int key = 0, dur = 0;
                 if (key_of(c, t, pos, end, part_->octave, line, &key) || length(t, pos, end, line, &dur)) return -1;
@@ -389,13 +398,14 @@ int parse_song(const ConvertJob& job, const std::string& text, Song* song, std::
     }
     for (const auto& pl : part_lines) {
         size_t colon = pl.second.find(':');
-        std::string name = audio_words(pl.second.substr(0, colon))[0];
+        std::vector<std::string> head = audio_words(pl.second.substr(0, colon));
+        std::string name = head.empty() ? "" : head[0];
         Part* part = nullptr;
         for (Part& p : song->parts) {
             if (p.name == name) part = &p;
         }
         if (!part) {
-            *error = audio_error(song->path, pl.first, "no part named " + name);
+            *error = audio_error(song->path, pl.first, "no part named '" + name + "'");
             return -1;
         }
         MmlParser parser(*song, part, error);
