@@ -149,7 +149,7 @@ TEST_F(SequencerTest, VolumeScalesChannelsWithItsModuloQuirk) {
         ko_midi_setvolume(c.volume);
         ASSERT_EQ(ko_midi_play(res(MIDI, "song")), 0);
         const int dry = note_dry(2032, 127, c.effective);
-        EXPECT_EQ(render(WAVE_BLOCK)[0], int16_t(uint16_t(dry)) >> 3 << 3);
+        EXPECT_EQ(render(WAVE_BLOCK)[0], (dry >> 3) * 8);
     }
     // The volume call: min(127, ((volume >> 8) x 127 >> 8) mod 256).
     const Case after_start[] = {{0x8000, 127, 63}, {0x20000, 127, 127}, {0x30000, 127, 125}};
@@ -162,7 +162,7 @@ TEST_F(SequencerTest, VolumeScalesChannelsWithItsModuloQuirk) {
         load_map();
         ASSERT_EQ(ko_midi_play(res(MIDI, "song")), 0);
         ko_midi_setvolume(c.volume);
-        EXPECT_EQ(render(WAVE_BLOCK)[0], note_dry(2032, 127, c.effective) >> 3 << 3);
+        EXPECT_EQ(render(WAVE_BLOCK)[0], (note_dry(2032, 127, c.effective) >> 3) * 8);
     }
 }
 

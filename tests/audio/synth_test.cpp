@@ -164,7 +164,7 @@ TEST_F(SynthTest, ThirtyThirdNoteIsDropped) {
     Track t = Track().program(0, 4);
     for (int i = 0; i < 33; ++i) t.on(0, 60);
     const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
-    EXPECT_EQ(got[0], (32 * note_dry(32, 127)) >> 3 << 3);  // 32 notes of 30
+    EXPECT_EQ(got[0], ((32 * note_dry(32, 127)) >> 3) * 8);  // 32 notes of 30
     EXPECT_EQ(got[1], 0);
 }
 
