@@ -449,6 +449,8 @@ int convert_song(const ConvertJob& job, std::vector<uint8_t>* payload, std::stri
     auto add = [&](int tick, int order, std::vector<uint8_t> b) { events.push_back({tick, order, seq++, b}); };
     uint32_t usec = uint32_t(60000000 / song.tempo);
     add(0, 0, {0xFF, 0x51, 0x03, uint8_t(usec >> 16), uint8_t(usec >> 8), uint8_t(usec)});
+    uint8_t unit_log2 = uint8_t(song.beat_unit == 2 ? 1 : song.beat_unit == 4 ? 2 : 3);
+    add(0, 0, {0xFF, 0x58, 0x04, uint8_t(song.beats), unit_log2, 24, 8});  // for other readers; the game skips it
     for (Part& p : song.parts) {
         uint8_t ch = uint8_t(p.channel);
         add(0, 1, {uint8_t(0xC0 | ch), uint8_t(p.program)});
