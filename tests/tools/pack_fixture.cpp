@@ -40,7 +40,13 @@ std::vector<unsigned char> read_all(const std::string& path) {
 
 const std::string& built_pack() {
     static std::string path = [] {
-        std::string p = test_temp_dir() + "/first.pak", out;
+        // The build's own pack (rebuilt with this program) when the build makes one.
+        std::string p = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak", out;
+        if (FILE* f = std::fopen(p.c_str(), "rb")) {
+            std::fclose(f);
+            return p;
+        }
+        p = test_temp_dir() + "/first.pak";
         if (build_game_pack(p, &out) != 0) {
             std::fprintf(stderr, "pakbuild failed:\n%s\n", out.c_str());
             return std::string();

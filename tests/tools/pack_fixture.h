@@ -20,5 +20,6 @@ int build_game_pack(const std::string& path, std::string* output);
 // Reads a whole file; empty when it cannot be read.
 std::vector<unsigned char> read_all(const std::string& path);
 
-// The pack built once for all tests of this program ("" when the build failed).
+// The game pack under test: the build's tazzle2.pak, or one built once into the temporary
+// folder when the build makes none ("" when that build failed).
 const std::string& built_pack();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "gfx/gfx.h"
 #include "pack/pack.h"
 #include "pack_fixture.h"
 
@@ -28,10 +29,10 @@ bool exists(const std::string& path) {
 }
 
 TEST(Pakbuild, SameInputGivesByteIdenticalPack) {
-    ASSERT_FALSE(built_pack().empty());
-    std::string second = test_temp_dir() + "/second.pak", out;
+    std::string first = test_temp_dir() + "/repro1.pak", second = test_temp_dir() + "/repro2.pak", out;
+    ASSERT_EQ(build_game_pack(first, &out), 0) << out;
     ASSERT_EQ(build_game_pack(second, &out), 0) << out;
-    std::vector<unsigned char> a = read_all(built_pack()), b = read_all(second);
+    std::vector<unsigned char> a = read_all(first), b = read_all(second);
     ASSERT_GT(a.size(), 0u);
     EXPECT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b) << "two builds of the same assets differ";
@@ -103,6 +104,44 @@ TEST(Pakbuild, ErrorsNameFileAndLine) {
     ASSERT_NE(p, std::string::npos) << out;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(out[p + svg_at.size()]))) << out;
     EXPECT_EQ(out.find("bad.manifest:2:"), std::string::npos) << out;
+}
+
+// Conversion of an SVG to RGB565: alpha below one half becomes the key, an opaque pixel of
+// the key's colour becomes 0x001E; region= renders one rectangle of the picture.
+TEST(Pakbuild, SvgPixelsFollowTheKeyRules) {
+    std::string dir = test_temp_dir() + "/key_rules";
+    mkdir(dir.c_str(), 0777);
+    write_text(dir + "/p.svg",
+               "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='1'>"
+               "<rect x='0' width='1' height='1' fill='#ff0000'/>"
+               "<rect x='1' width='1' height='1' fill='#0000ff'/>"
+               "<rect x='2' width='1' height='1' fill='#00ff00' fill-opacity='0.4'/>"
+               "<rect x='3' width='1' height='1' fill='#ffffff' fill-opacity='0.6'/></svg>\n");
+    write_text(dir + "/p.manifest",
+               "svg Whole p.svg dither=none\n"
+               "svg Part p.svg region=1,0,2,1 dither=none\n");
+    std::string pak = dir + "/p.pak", out;
+    ASSERT_EQ(run_capture(pakbuild_program() + " " + dir + " " + pak, &out), 0) << out;
+
+    ko_packsystem sys;
+    sys.registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+    ASSERT_EQ(sys.openpack(pak.c_str()), 0);
+    packsys = &sys;
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> pixels;
+    } cases[] = {
+        {"Whole", {0xF800, 0x001E, 0x001F, 0xFFFF}},
+        {"Part", {0x001E, 0x001F}},
+    };
+    for (const Case& c : cases) {
+        const lum_texture* t = static_cast<const lum_texture*>(sys.getobj(sys.getres(fourcc("IMAG"), c.name)));
+        ASSERT_TRUE(t && t->pixels) << c.name;
+        ASSERT_EQ(t->width(), int(c.pixels.size())) << c.name;
+        ASSERT_EQ(t->height(), 1) << c.name;
+        EXPECT_EQ(std::vector<uint16_t>(t->pixels, t->pixels + t->width()), c.pixels) << c.name;
+    }
+    packsys = nullptr;
 }
 
 TEST(Pakbuild, FontThatCannotBeReadIsAnError) {
