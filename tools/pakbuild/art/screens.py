@@ -279,8 +279,8 @@ def title_layers():
                  f"<stop offset='0.6' stop-color='{c['body']}'/><stop offset='1' stop-color='{c['dark']}'/></linearGradient>")
         b += (f"<line x1='{x}' y1='0' x2='{x}' y2='{y - 46}' stroke='#3b2408' stroke-width='3'/>"
               f"<line x1='{x}' y1='0' x2='{x}' y2='{y - 46}' stroke='#d7b070' stroke-width='1.4'/>")
+        b += f"<g transform='translate(2,3)' opacity='0.35'>{outlined_text(x, y, ch, 58, '#0a1a3a', '#0a1a3a', 7)}</g>"
         b += outlined_text(x, y, ch, 58, f'url(#l{i})', OUTLINE, 7)
-        b += symbol(c['symbol'], x + 13, y - 46, 9, c['ink'] if colour != 'Gold' else c['dark'], OUTLINE, 1)
     b += outlined_text(120, 128, 'cut the ropes, fill the pots', 12, '#ffffff', '#1b3a6a', 3.5)
     write('Title_Layer3', 'title_layer3.svg', svg(240, 150, b, defs), 'title')
 
