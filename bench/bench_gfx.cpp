@@ -1,7 +1,8 @@
 // Graphics speed, each figure beside a baseline measured in the same run:
 // - BLIT_COPY of a full screen against a memcpy of the same 153,600 bytes;
-// - BLIT_KEY of a 240x320 image with half its pixels keyed against SDL2's
-//   colour-keyed SDL_BlitSurface on the same 16-bit pixels;
+// - BLIT_KEY of a 240x320 image with half its pixels keyed (argument 1: scattered at
+//   random, 2: in runs of 16) against SDL2's colour-keyed SDL_BlitSurface on the same
+//   16-bit pixels;
 // - lum_drawquad filling about 200x200 pixels from a 64x64 texture (time per pixel);
 // - font_print of a 30-character line.
 #include <SDL.h>
@@ -48,21 +49,25 @@ std::vector<uint8_t> imag_payload(const std::vector<uint8_t>& chunks) {
     return out;
 }
 
-// Deterministic pixels; with keyed set, about half of them (scattered, not in runs) are the key.
-std::vector<uint16_t> picture(int w, int h, bool keyed) {
+enum { OPAQUE, KEYED_SCATTERED, KEYED_RUNS };
+
+// Deterministic pixels; keyed, half of them are the key: scattered at random, or in runs of 16.
+std::vector<uint16_t> picture(int w, int h, int keyed = OPAQUE) {
     std::vector<uint16_t> px(size_t(w) * h);
     uint32_t seed = 12345;
-    for (auto& p : px) {
+    for (size_t i = 0; i < px.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
-        p = uint16_t(seed >> 16);
+        uint16_t p = uint16_t(seed >> 16);
         if (p == COLOUR_KEY) p = 0;
-        if (keyed && (seed >> 31)) p = COLOUR_KEY;
+        if (keyed == KEYED_SCATTERED && (seed >> 31)) p = COLOUR_KEY;
+        if (keyed == KEYED_RUNS && (i / 16) % 2) p = COLOUR_KEY;
+        px[i] = p;
     }
     return px;
 }
 
 void BM_memcpy_screen(benchmark::State& state) {
-    std::vector<uint16_t> src = picture(W, H, false), dst(size_t(W) * H);
+    std::vector<uint16_t> src = picture(W, H), dst(size_t(W) * H);
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), SCREEN_BYTES);
         benchmark::ClobberMemory();
@@ -72,7 +77,7 @@ void BM_memcpy_screen(benchmark::State& state) {
 BENCHMARK(BM_memcpy_screen);
 
 void BM_blit_copy_screen(benchmark::State& state) {
-    BenchTexture img(W, H, picture(W, H, false));
+    BenchTexture img(W, H, picture(W, H));
     std::vector<uint16_t> dst(size_t(W) * H);
     for (auto _ : state) {
         lum_blit(&img.tex, nullptr, 0, 0, dst.data(), W, BLIT_COPY);
@@ -83,7 +88,7 @@ void BM_blit_copy_screen(benchmark::State& state) {
 BENCHMARK(BM_blit_copy_screen);
 
 void BM_sdl_blit_key_screen(benchmark::State& state) {
-    std::vector<uint16_t> src = picture(W, H, true), dst = picture(W, H, false);
+    std::vector<uint16_t> src = picture(W, H, int(state.range(0))), dst = picture(W, H);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(src.data(), W, H, 16, W * 2, SDL_PIXELFORMAT_RGB565);
     SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(dst.data(), W, H, 16, W * 2, SDL_PIXELFORMAT_RGB565);
     if (!s || !d || SDL_SetColorKey(s, SDL_TRUE, COLOUR_KEY) != 0) {
@@ -98,22 +103,22 @@ void BM_sdl_blit_key_screen(benchmark::State& state) {
     SDL_FreeSurface(s);
     SDL_FreeSurface(d);
 }
-BENCHMARK(BM_sdl_blit_key_screen);
+BENCHMARK(BM_sdl_blit_key_screen)->Arg(KEYED_SCATTERED)->Arg(KEYED_RUNS);
 
 void BM_blit_key_screen(benchmark::State& state) {
-    BenchTexture img(W, H, picture(W, H, true));
-    std::vector<uint16_t> dst = picture(W, H, false);
+    BenchTexture img(W, H, picture(W, H, int(state.range(0))));
+    std::vector<uint16_t> dst = picture(W, H);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lum_blit(&img.tex, nullptr, 0, 0, dst.data(), W, BLIT_KEY));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * SCREEN_BYTES);
 }
-BENCHMARK(BM_blit_key_screen);
+BENCHMARK(BM_blit_key_screen)->Arg(KEYED_SCATTERED)->Arg(KEYED_RUNS);
 
 // The quad given by its corners, counting its pixels once to report time per pixel.
 void run_quad(benchmark::State& state, const QuadPoint (&p)[4]) {
-    BenchTexture img(64, 64, picture(64, 64, false));
+    BenchTexture img(64, 64, picture(64, 64));
     const int32_t one = 0x10000;
     const QuadPoint uv[4] = {{0, 0}, {3 * one, 0}, {3 * one, 3 * one}, {0, 3 * one}};
     std::vector<uint16_t> dst(size_t(W) * H, COLOUR_KEY);
