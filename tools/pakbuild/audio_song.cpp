@@ -4,6 +4,7 @@
 // A song file:
 //   tempo 112                      quarter notes per minute
 //   meter 4/4                      bar length, checked at every '|'
+//   accent 8                       velocity lift on the beats (more on the first), drop between
 //   part lead flute volume=100     a part: its name, instrument (from the instrument map)
 //                                  and channel volume; parts take channels 0, 1, ... (not 9)
 //   define riff o4 l8 c e g e      a macro, used as $riff
@@ -55,6 +56,8 @@ struct Part {
 struct Song {
     std::string path;
     int tempo = 120, beats = 4, beat_unit = 4;
+    int accent = 0;  // velocity added on the bar's first beat, half of it on the other beats,
+                     // and half of it taken from notes between the beats
     std::vector<Part> parts;
     std::map<std::string, std::pair<std::string, int>> macros;  // name -> text, line
 };
@@ -118,6 +121,12 @@ private:
     }
 
     void add_note(int key, int dur, int velocity) {
+        // Compound meters (6/8, 9/8, 12/8) beat in dotted quarters.
+        int beat = WHOLE / song_.beat_unit * (song_.beat_unit == 8 && song_.beats % 3 == 0 ? 3 : 1);
+        int bar = WHOLE * song_.beats / song_.beat_unit;
+        if (part_->tick % bar == 0) velocity += song_.accent;
+        else if (part_->tick % beat == 0) velocity += song_.accent / 2;
+        else velocity -= song_.accent / 2;
         part_->last.push_back(part_->notes.size());
         part_->notes.push_back({key, part_->tick, dur, std::max(1, std::min(127, velocity))});
     }
@@ -325,6 +334,13 @@ int parse_song(const ConvertJob& job, const std::string& text, Song* song, std::
                 return -1;
             }
             song->tempo = int(v);
+        } else if (w[0] == "accent") {
+            double v = 0;
+            if (w.size() != 2 || audio_number(w[1], &v) || v < 0 || v > 40 || v != std::floor(v)) {
+                *error = audio_error(song->path, line, "'accent' wants a whole number of velocity steps, 0..40");
+                return -1;
+            }
+            song->accent = int(v);
         } else if (w[0] == "meter") {
             int a = 0, b = 0;
             char slash = 0;
