@@ -1,6 +1,7 @@
 // The level loader: "HEAD" first, then "RIGS", "NODS", "STRS" and "IMGS"
 // records of little-endian 32-bit words. Levels are outside input: every
 // count, kind and slot reference is checked, and a bad level is refused whole.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,21 @@ Node node_pool[WORLD_SLOTS];
 Rope rope_pool[WORLD_SLOTS];
 Rig rig_pool[WORLD_SLOTS];
 SceneImage image_pool[WORLD_SLOTS];
+
+struct StatePart {
+    void* data;
+    size_t size;
+};
+
+// The pieces of a saved world, in order.
+std::array<StatePart, 6> state_parts() {
+    return {{{node_pool, sizeof node_pool},
+             {rope_pool, sizeof rope_pool},
+             {rig_pool, sizeof rig_pool},
+             {image_pool, sizeof image_pool},
+             {&world, sizeof world},
+             {&level_outcome, sizeof level_outcome}}};
+}
 
 int32_t word(const uint8_t* record, int i) {
     uint8_t b[4];
@@ -197,4 +213,28 @@ int world_load_level(int level, const uint8_t* buffer, uint32_t size) {
         level_outcome = outcome;
     }
     return result;
+}
+
+// Objects sit in the pools at fixed addresses, so a byte copy of the pools and
+// tables is a complete state whose references stay valid when put back.
+size_t world_state_size() {
+    size_t total = 0;
+    for (const StatePart& part : state_parts()) total += part.size;
+    return total;
+}
+
+void world_save(void* buf) {
+    uint8_t* out = static_cast<uint8_t*>(buf);
+    for (auto [part, size] : state_parts()) {
+        std::memcpy(out, part, size);
+        out += size;
+    }
+}
+
+void world_restore(const void* buf) {
+    const uint8_t* in = static_cast<const uint8_t*>(buf);
+    for (auto [part, size] : state_parts()) {
+        std::memcpy(part, in, size);
+        in += size;
+    }
 }

@@ -3,6 +3,7 @@
 // drawing and rope picking, and a small API to run a level without screens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pack/pack.h"
@@ -295,3 +296,9 @@ int world_rope_ends(int slot, Vec2* a, Vec2* b);
 int world_balls_left();
 // FNV-1a hash of every object's position, velocity, angle, spin, matched flag and the outcome.
 uint64_t world_hash();
+// Bytes needed to hold a copy of the whole world state.
+size_t world_state_size();
+// Copies every object, table and level_outcome into buf (world_state_size() bytes).
+void world_save(void* buf);
+// Puts back a state taken by world_save; the kinds must be the same.
+void world_restore(const void* buf);

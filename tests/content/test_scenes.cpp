@@ -85,3 +85,21 @@ TEST_F(SceneTest, TypicalLevelHoldsItsBallsUntilCut) {
     EXPECT_EQ(live_nodes(), 10);
     EXPECT_EQ(world_balls_left(), 4);
 }
+
+TEST_F(SceneTest, SavedStatesReplayExactly) {
+    ASSERT_EQ(busy_scene().start(), 0);
+    for (int step = 0; step < 300; ++step) world_step(0);
+    std::vector<uint8_t> saved(world_state_size());
+    world_save(saved.data());
+    uint64_t at_save = world_hash();
+    world_cut_rope(3);
+    for (int step = 0; step < 700; ++step) world_step(0);
+    uint64_t later = world_hash();
+
+    ASSERT_EQ(typical_scene().start(), 0);  // anything in between
+    world_restore(saved.data());
+    EXPECT_EQ(world_hash(), at_save);
+    world_cut_rope(3);
+    for (int step = 0; step < 700; ++step) world_step(0);
+    EXPECT_EQ(world_hash(), later);
+}

@@ -1,7 +1,7 @@
 // Fixed point, vectors, the rig transform, impulses and removal.
 #include "fixture.h"
 
-TEST(FixedPoint, MulAndDivRoundAsSpecified) {
+TEST(FixedPoint, MulRoundsDownAndDivTruncates) {
     struct Case {
         Fixed a, b, mul, div;
     } cases[] = {
