@@ -378,6 +378,9 @@ int build_pack(const std::string& assets_dir, const std::string& out_path) {
     return 0;
 }
 
+// fontconfig (under librsvg's text) keeps its caches until exit; not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
