@@ -1,0 +1,79 @@
+// Level runs for the level tools: the same steps and cuts the play session
+// makes, with a cut applied after the given number of world steps.
+#include "level_run.h"
+
+#include <algorithm>
+
+#include "content/content.h"
+
+namespace {
+
+void no_sound(PackResource*, Fixed, Fixed) {}
+
+// The play screen's own tap areas, which a rope tap must avoid.
+bool in_buttons(int x, int y) {
+    const bool menu = x < 36 && y > 285;
+    const bool scissors = x > 195 && y > 275;
+    return menu || scissors;
+}
+
+}  // namespace
+
+void level_tools_init() {
+    world_set_sound_hook(no_sound);
+    content_build();
+}
+
+bool level_tap_point(int slot, TapPoint* out) {
+    Vec2 a, b;
+    if (world_rope_ends(slot, &a, &b) != 0) return false;
+    // From the middle outwards, so the tap lands well inside the rope's 8-px band.
+    for (int k = 0; k <= 16; ++k) {
+        int tenth = 50 + (k % 2 ? 1 : -1) * ((k + 1) / 2) * 5;
+        int64_t x = (int64_t(a.x) + (int64_t(b.x) - a.x) * tenth / 100) >> 16;
+        int64_t y = (int64_t(a.y) + (int64_t(b.y) - a.y) * tenth / 100) >> 16;
+        if (x < 0 || x >= LEVEL_SCREEN_W || y < 0 || y >= LEVEL_SCREEN_H || in_buttons(int(x), int(y))) continue;
+        if (world_pick_rope(int(x), int(y)) != slot) continue;
+        *out = TapPoint{int(x), int(y)};
+        return true;
+    }
+    return false;
+}
+
+RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCut>& cuts_in, int max_steps,
+                    bool taps, std::vector<std::vector<Vec2>>* trails, int stop_at) {
+    std::vector<LevelCut> cuts = cuts_in;
+    std::stable_sort(cuts.begin(), cuts.end(), [](const LevelCut& p, const LevelCut& q) { return p.step < q.step; });
+    RunResult r{0, 0, {}, -1};
+    if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
+        r.outcome = -2;
+        return r;
+    }
+    size_t next_cut = 0, next_tap = 0;
+    auto record = [&]() {
+        if (!trails) return;
+        trails->resize(size_t(world.node_count));
+        for (int s = 0; s < world.node_count; ++s) {
+            Vec2 p;
+            if (world_node_position(s, &p) == 0) (*trails)[size_t(s)].push_back(p);
+        }
+    };
+    record();
+    for (;;) {
+        // The player selects a rope one frame before cutting it, with the world one step behind.
+        while (taps && next_tap < cuts.size() && r.steps >= std::max(0, cuts[next_tap].step - 1)) {
+            TapPoint t{-1, -1};
+            if (!level_tap_point(cuts[next_tap].rope, &t) && r.missed_tap < 0) r.missed_tap = int(next_tap);
+            r.taps.push_back(t);
+            ++next_tap;
+        }
+        while (next_cut < cuts.size() && cuts[next_cut].step <= r.steps) world_cut_rope(cuts[next_cut++].rope);
+        if (r.steps >= max_steps || r.steps == stop_at) break;
+        world_step(0);
+        ++r.steps;
+        record();
+        if (level_outcome != 0 && stop_at < 0) break;
+    }
+    r.outcome = level_outcome;
+    return r;
+}

@@ -1,0 +1,32 @@
+// Running compiled levels without a window: a recorded or trial solution
+// played step by step, with the points a player would tap on each rope.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "level_format.h"
+#include "world/world.h"
+
+constexpr int NO_CUT_GRACE = 300;  // steps a level must run uncut before it may be lost
+constexpr int TIMING_SLACK = 3;    // every cut must still win this many steps early or late
+
+// Where a player taps to select a rope, in whole screen pixels.
+struct TapPoint {
+    int x, y;
+};
+
+struct RunResult {
+    int outcome;                    // level_outcome at the end
+    int steps;                      // steps run (the win or loss step when outcome is not 0)
+    std::vector<TapPoint> taps;     // per cut, the selection tap (when asked for)
+    int missed_tap;                 // index of the first cut whose rope could not be tapped, or -1
+};
+
+// Silences the world and fills the kind tables from the open pack (or without pictures).
+void level_tools_init();
+// Plays cuts (ordered by step) on a compiled level for at most max_steps; taps: find selection taps.
+RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCut>& cuts, int max_steps,
+                    bool taps, std::vector<std::vector<Vec2>>* trails = nullptr, int stop_at = -1);
+// A point that selects the rope in this slot now, away from the menu and scissors; false when none.
+bool level_tap_point(int slot, TapPoint* out);

@@ -1,0 +1,425 @@
+// tazzle-level: checks, solves, shows and dumps levels, and writes the
+// playthrough script that plays every level from the first run on.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+#include "gfx/gfx.h"
+#include "level_format.h"
+#include "level_run.h"
+#include "pack/pack.h"
+#include "platform/headless/headless.h"
+#include "world/world.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: tazzle-level check FILE...|all\n"
+    "       tazzle-level solve FILE [--grid STEPS] [--budget N]\n"
+    "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
+    "       tazzle-level dump PACK level2_N\n"
+    "       tazzle-level playthrough OUT.script [--levels DIR]\n";
+
+std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
+
+// Every levelNN.txt of a folder, in order.
+std::vector<std::string> all_levels(const std::string& dir) {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() == 11 && n.compare(0, 5, "level") == 0 && n.compare(7, 4, ".txt") == 0)
+                files.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string base_name(const std::string& path) {
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+int load(const std::string& path, Level* level, std::vector<uint8_t>* bytes) {
+    std::string error;
+    if (level_parse_file(path, level, &error) != 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return -1;
+    }
+    *bytes = level_compile(*level);
+    return 0;
+}
+
+std::string plan_text(const Level& level, const std::vector<LevelCut>& cuts) {
+    std::string s;
+    for (const LevelCut& c : cuts)
+        s += (s.empty() ? "" : " ") + level.ropes[size_t(c.rope)].name + "@" + std::to_string(c.step);
+    return s.empty() ? "no cut" : s;
+}
+
+const char* outcome_text(int outcome) {
+    return outcome == 1 ? "won" : outcome == -1 ? "lost" : outcome == 0 ? "running" : "not loaded";
+}
+
+// ---- check ----
+
+int check_one(const std::string& path) {
+    Level level;
+    std::vector<uint8_t> bytes;
+    if (load(path, &level, &bytes) != 0) return -1;
+    const std::string name = base_name(path);
+    if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
+        std::printf("%s: FAIL: the compiled level does not load\n", name.c_str());
+        return -1;
+    }
+    RunResult idle = level_run(bytes, {}, LEVEL_MAX_STEPS, false);
+    if (idle.outcome == 1) {
+        std::printf("%s: FAIL: won with no cut at step %d\n", name.c_str(), idle.steps);
+        return -1;
+    }
+    if (idle.outcome == -1 && idle.steps < NO_CUT_GRACE) {
+        std::printf("%s: FAIL: lost with no cut at step %d, before a player can act\n", name.c_str(), idle.steps);
+        return -1;
+    }
+    if (level.cuts.empty()) {
+        std::printf("%s: FAIL: no recorded solution\n", name.c_str());
+        return -1;
+    }
+    RunResult win = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, true);
+    if (win.outcome != 1) {
+        std::printf("%s: FAIL: the solution (%s) ends %s at step %d\n", name.c_str(),
+                    plan_text(level, level.cuts).c_str(), outcome_text(win.outcome), win.steps);
+        return -1;
+    }
+    if (win.missed_tap >= 0) {
+        std::printf("%s: FAIL: the rope of cut %d cannot be tapped when it is due\n", name.c_str(), win.missed_tap + 1);
+        return -1;
+    }
+    // Each cut alone, then all together, moved up to TIMING_SLACK steps either way.
+    for (int k = -1; k < int(level.cuts.size()); ++k) {
+        for (int d = -TIMING_SLACK; d <= TIMING_SLACK; ++d) {
+            if (d == 0) continue;
+            std::vector<LevelCut> moved = level.cuts;
+            for (size_t i = 0; i < moved.size(); ++i)
+                if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
+            RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
+            if (r.outcome != 1) {
+                std::printf("%s: FAIL: %s ends %s at step %d (a cut moved by %+d)\n", name.c_str(),
+                            plan_text(level, moved).c_str(), outcome_text(r.outcome), r.steps, d);
+                return -1;
+            }
+        }
+    }
+    std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %+d..%+d steps\n",
+                name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(),
+                win.steps, -TIMING_SLACK, TIMING_SLACK);
+    return 0;
+}
+
+int cmd_check(int argc, char** argv) {
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "all") == 0) {
+            std::vector<std::string> all = all_levels(levels_dir());
+            files.insert(files.end(), all.begin(), all.end());
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    int failed = 0;
+    for (const std::string& f : files) failed += check_one(f) != 0;
+    std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
+    return failed ? 1 : 0;
+}
+
+// ---- solve ----
+
+int cmd_solve(int argc, char** argv) {
+    if (argc < 1) return std::fputs(USAGE, stderr), 2;
+    int grid = 0, budget = 1500;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--grid") == 0) grid = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--budget") == 0) budget = std::atoi(argv[i + 1]);
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    Level level;
+    std::vector<uint8_t> bytes;
+    if (load(argv[0], &level, &bytes) != 0) return 1;
+    const int ropes = int(level.ropes.size());
+    const int cuts = std::max<int>(1, int(level.cuts.size()));
+    RunResult best = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, false);
+    const int horizon = (level.cuts.empty() ? 120 : level.cuts.back().step) + 60;
+    const int limit = std::min(LEVEL_MAX_STEPS, (best.outcome == 1 ? best.steps : 600) + 600);
+
+    // Orders: every sequence of distinct ropes of the recorded length.
+    std::vector<std::vector<int>> orders;
+    std::vector<int> seq;
+    std::vector<bool> used(size_t(ropes), false);
+    auto build = [&](auto&& self) -> void {
+        if (int(seq.size()) == cuts) {
+            orders.push_back(seq);
+            return;
+        }
+        for (int r = 0; r < ropes; ++r) {
+            if (used[size_t(r)]) continue;
+            used[size_t(r)] = true;
+            seq.push_back(r);
+            self(self);
+            seq.pop_back();
+            used[size_t(r)] = false;
+        }
+    };
+    build(build);
+    // Times: strictly rising steps on the grid; the grid widens until the tries fit the budget.
+    auto count_times = [&](int g) {
+        int slots = horizon / g + 1;
+        double n = 1;  // slots choose cuts
+        for (int k = 0; k < cuts; ++k) n = n * (slots - k) / (k + 1);
+        return n < 0 ? 0.0 : n;
+    };
+    if (grid <= 0) {
+        grid = 5;
+        while (count_times(grid) * double(orders.size()) > budget && grid < horizon) grid += 5;
+    }
+    std::vector<std::vector<int>> times;
+    std::vector<int> t;
+    auto pick = [&](auto&& self, int from) -> void {
+        if (int(t.size()) == cuts) {
+            times.push_back(t);
+            return;
+        }
+        for (int s = from; s <= horizon; s += grid) {
+            t.push_back(s);
+            self(self, s + grid);
+            t.pop_back();
+        }
+    };
+    pick(pick, 0);
+
+    long tried = 0, won = 0;
+    std::vector<std::string> shown;
+    for (const auto& o : orders) {
+        for (const auto& ts : times) {
+            std::vector<LevelCut> plan;
+            for (int k = 0; k < cuts; ++k) plan.push_back({o[size_t(k)], ts[size_t(k)]});
+            RunResult r = level_run(bytes, plan, limit, false);
+            ++tried;
+            if (r.outcome != 1) continue;
+            ++won;
+            if (shown.size() < 12) shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(r.steps) + ")");
+        }
+    }
+    std::printf("%s: %d ropes, %d cuts, grid %d steps up to step %d\n", base_name(argv[0]).c_str(), ropes, cuts,
+                grid, horizon);
+    for (const std::string& s : shown) std::printf("  solution: %s\n", s.c_str());
+    if (won > long(shown.size())) std::printf("  ... and %ld more\n", won - long(shown.size()));
+    double share = tried ? double(won) / double(tried) : 0.0;
+    std::printf("tried %ld, won %ld, share %.4f, difficulty %s\n", tried, won, share,
+                won ? std::to_string(int(double(tried) / double(won) + 0.5)).c_str() : "unsolved");
+    return won ? 0 : 1;
+}
+
+// ---- show ----
+
+int open_pack(const char* path) {
+    packsys = new ko_packsystem();
+    packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+    packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+    if (packsys->openpack(path) != 0) {
+        std::fprintf(stderr, "tazzle-level: cannot open the pack %s\n", path);
+        return -1;
+    }
+    return 0;
+}
+
+int parse_cuts(const Level& level, const std::string& spec, std::vector<LevelCut>* cuts) {
+    size_t pos = 0;
+    while (pos < spec.size()) {
+        size_t end = spec.find(',', pos);
+        std::string item = spec.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        size_t at = item.find('@');
+        int rope = -1;
+        for (size_t r = 0; r < level.ropes.size(); ++r)
+            if (at != std::string::npos && level.ropes[r].name == item.substr(0, at)) rope = int(r);
+        if (rope < 0) {
+            std::fprintf(stderr, "tazzle-level: bad cut \"%s\" (ROPE@STEP)\n", item.c_str());
+            return -1;
+        }
+        cuts->push_back({rope, std::atoi(item.c_str() + at + 1)});
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return 0;
+}
+
+uint16_t trail_colour(int kind) {
+    switch (kind) {
+    case BALL_RED: return 0xF800;
+    case BALL_GOLD: return 0xFFE0;
+    case BALL_BLUE: return 0x041F;
+    case BALL_GREEN: return 0x07E0;
+    case BALL_PURPLE: return 0xC81F;
+    default: return 0xFFFF;
+    }
+}
+
+int cmd_show(int argc, char** argv) {
+    std::string file, out, cut_spec, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    int step = 0;
+    bool trails = false, solution = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--step" && i + 1 < argc) step = std::atoi(argv[++i]);
+        else if (a == "--cuts" && i + 1 < argc) cut_spec = argv[++i];
+        else if (a == "--pack" && i + 1 < argc) pack = argv[++i];
+        else if (a == "--trails") trails = true;
+        else if (a == "--solution") solution = true;
+        else if (file.empty()) file = a;
+        else if (out.empty()) out = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (file.empty() || out.empty()) return std::fputs(USAGE, stderr), 2;
+    if (open_pack(pack.c_str()) != 0) return 1;
+    level_tools_init();
+    Level level;
+    std::vector<uint8_t> bytes;
+    if (load(file, &level, &bytes) != 0) return 1;
+    std::vector<LevelCut> cuts;
+    if (solution) cuts = level.cuts;
+    if (!cut_spec.empty() && parse_cuts(level, cut_spec, &cuts) != 0) return 1;
+
+    std::vector<std::vector<Vec2>> paths;
+    if (trails) {
+        RunResult whole = level_run(bytes, cuts, LEVEL_MAX_STEPS, false);
+        level_run(bytes, cuts, whole.steps + 30, false, &paths, whole.steps + 30);
+    }
+    RunResult r = level_run(bytes, cuts, step, false, nullptr, step);
+    static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
+    world_draw(frame, 0);
+    for (size_t s = 0; s < paths.size(); ++s) {
+        const Node* n = s < size_t(world.node_count) ? world.nodes[s] : nullptr;
+        int kind = n ? int(n->kind - node_kinds) : BALL_STEEL;
+        if (kind == BALL_ANCHOR) continue;
+        for (const Vec2& p : paths[s]) {
+            int x = p.x >> 16, y = p.y >> 16;
+            if (x >= 0 && x < LEVEL_SCREEN_W && y >= 0 && y < LEVEL_SCREEN_H) frame[y * LEVEL_SCREEN_W + x] = trail_colour(kind);
+        }
+    }
+    if (headless_write_png(frame, out.c_str()) != 0) {
+        std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: step %d, %s\n", out.c_str(), r.steps, outcome_text(r.outcome));
+    return 0;
+}
+
+// ---- dump ----
+
+int cmd_dump(int argc, char** argv) {
+    if (argc != 2) return std::fputs(USAGE, stderr), 2;
+    if (open_pack(argv[0]) != 0) return 1;
+    PackResource* res = packsys->getres(fourcc("OOID"), argv[1]);
+    if (!res) {
+        std::fprintf(stderr, "tazzle-level: no level \"%s\" in %s\n", argv[1], argv[0]);
+        return 1;
+    }
+    const uint8_t* data = packsys->getdata(res);
+    Level level;
+    std::string error;
+    if (level_decode(data, res->size, &level, &error) != 0) {
+        std::fprintf(stderr, "tazzle-level: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    std::fputs(level_format(level).c_str(), stdout);
+    return 0;
+}
+
+// ---- playthrough ----
+
+// Script time of a frame: frames are 1/60 s apart, script times whole milliseconds.
+long frame_ms(long frame) { return frame * 50 / 3; }
+
+// Frames from a BEGIN tap to the first play frame: the 4-second introduction (241 frames of
+// 166 ticks) after the frame that took the tap, and the frame whose timer read is dropped.
+constexpr long INTRO_FRAMES = 242;
+constexpr long GRACE_FRAMES = 62;    // the first frame whose tap closes a finished level
+constexpr long SETTLE_FRAMES = 20;   // margin on every tap that only has to come late enough
+constexpr long BACK_FRAMES = 90;     // from the closing tap to BEGIN on the options screen
+constexpr long ENDGAME_FRAMES = 200; // from the last closing tap to the lift on the ending
+
+int cmd_playthrough(int argc, char** argv) {
+    if (argc < 1) return std::fputs(USAGE, stderr), 2;
+    std::string dir = levels_dir();
+    if (argc == 3 && std::strcmp(argv[1], "--levels") == 0) dir = argv[2];
+    FILE* out = std::fopen(argv[0], "w");
+    if (!out) return std::fprintf(stderr, "tazzle-level: cannot write %s\n", argv[0]), 1;
+    std::fprintf(out, "# Generated by tazzle-level playthrough: a fresh player from the logo to the ending.\n");
+    // The first run: logo, title, new player "ace", instructions, options.
+    static const struct {
+        long ms;
+        int x, y;
+        const char* what;
+    } menus[] = {{3000, 120, 160, "logo"},         {4500, 120, 160, "title"},   {6000, 190, 221, "new player"},
+                 {7500, 12, 177, "key a"},          {8000, 60, 201, "key c"},    {8500, 60, 153, "key e"},
+                 {9500, 215, 264, "done"},          {11000, 210, 292, "instructions"}};
+    for (const auto& m : menus) std::fprintf(out, "%ld tap %d %d  # %s\n", m.ms, m.x, m.y, m.what);
+    long begin = 12500 * 3 / 50;  // frame of the first BEGIN tap
+    std::vector<std::string> files = all_levels(dir);
+    for (size_t n = 0; n < files.size(); ++n) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(files[n], &level, &bytes) != 0) return 1;
+        RunResult r = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, true);
+        if (r.outcome != 1 || r.missed_tap >= 0) {
+            std::fprintf(stderr, "tazzle-level: %s: the solution does not win\n", files[n].c_str());
+            return 1;
+        }
+        std::fprintf(out, "# level %zu (%s)\n%ld tap 215 222  # begin\n", n + 1, base_name(files[n]).c_str(),
+                     frame_ms(begin));
+        const long play = begin + INTRO_FRAMES;  // play frame 0: no step yet
+        for (size_t k = 0; k < level.cuts.size(); ++k) {
+            // Frame i of play has run max(0, i - 1) steps when it takes its taps.
+            const long step = level.cuts[k].step;
+            std::fprintf(out, "%ld tap %d %d  # select %s\n", frame_ms(play + step), r.taps[k].x, r.taps[k].y,
+                         level.ropes[size_t(level.cuts[k].rope)].name.c_str());
+            std::fprintf(out, "%ld tap 217 297  # scissors\n", frame_ms(play + step + 1));
+        }
+        const long close = play + r.steps + GRACE_FRAMES + SETTLE_FRAMES;
+        std::fprintf(out, "%ld tap 120 160  # won at step %d\n", frame_ms(close), r.steps);
+        begin = close + BACK_FRAMES;
+        if (n + 1 == files.size()) {
+            const long lift = close + ENDGAME_FRAMES;
+            std::fprintf(out, "%ld tap 120 160  # leave the ending\n", frame_ms(lift));
+            std::fprintf(out, "%ld close\n", frame_ms(lift + 120));
+            std::printf("%ld\n", frame_ms(lift + 120));
+        }
+    }
+    std::fclose(out);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return std::fputs(USAGE, stderr), 2;
+    const std::string cmd = argv[1];
+    if (cmd == "show") return cmd_show(argc - 2, argv + 2);
+    level_tools_init();
+    if (cmd == "check") return cmd_check(argc - 2, argv + 2);
+    if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);
+    if (cmd == "dump") return cmd_dump(argc - 2, argv + 2);
+    if (cmd == "playthrough") return cmd_playthrough(argc - 2, argv + 2);
+    std::fputs(USAGE, stderr);
+    return 2;
+}
