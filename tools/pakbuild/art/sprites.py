@@ -144,9 +144,9 @@ def ropes():
         b += f"<path d='M{x + 2.5},1 L{x + 7.5},7' stroke='#3f4752' stroke-width='0.9'/>"
     rope_texture('Rope_Strong', 'rope_strong.svg', b)
     # Selection band: stretched once over the chosen rope; bright edges, open middle.
-    b = ("<rect x='0' y='0' width='64' height='2' fill='#fff6a0'/><rect x='0' y='6' width='64' height='3' fill='#fff6a0'/>"
-         "<rect x='0' y='63' width='64' height='1' fill='#fff6a0'/>"
-         "<rect x='0' y='2' width='64' height='1' fill='#ffb400'/><rect x='0' y='5' width='64' height='1' fill='#ffb400'/>")
+    b = ("<rect x='0' y='0' width='64' height='1' fill='#fffbd0'/><rect x='0' y='1' width='64' height='1' fill='#ffc400'/>"
+         "<rect x='0' y='6' width='64' height='1' fill='#ffc400'/><rect x='0' y='7' width='64' height='2' fill='#fffbd0'/>"
+         "<rect x='0' y='63' width='64' height='1' fill='#fffbd0'/>")
     rope_texture('Rope_Selection', 'rope_selection.svg', b)
 
 
