@@ -131,3 +131,32 @@ TEST_F(WorldTest, RopesShorterThanOnePixelAreNotDrawn) {
         EXPECT_EQ(screen.at(100, 100) == 0x0AA0, c.drawn) << c.length;
     }
 }
+
+TEST_F(WorldTest, ExtremeRecordValuesRunDrawAndPick) {
+    FakeImage ball(32, 32, 0x1111), quad(64, 64, 0x2222), plate(88, 16, 0x3333);
+    for (int k = 0; k < 8; ++k) node_kinds[k].frames[0] = &ball.res;
+    rope_kinds[2].image = &quad.res;
+    build_pot(1, &quad.res, 0x02);
+    rig_kinds[1].reach = INT32_MAX;
+    build_platform(2, &plate.res, -40, -8, 40, 8);
+    image_kinds[2].reach = INT32_MAX;
+    LevelWriter level;
+    level.rig(1, INT32_MAX, INT32_MIN + 5, INT32_MIN, INT32_MIN);
+    level.rig(1, INT32_MIN, px(100), INT32_MAX, RIG_FREE);
+    level.node(3, INT32_MAX, INT32_MAX - px(600));
+    level.node(3, INT32_MIN, -px(499));
+    level.node(4, INT32_MAX, INT32_MIN, 0);
+    level.node(4, -px(1), px(1), 1);
+    level.rope(2, 0, 1, INT32_MIN, INT32_MAX);
+    level.rope(2, 2, 3, INT32_MAX, INT32_MIN);
+    level.rope(2, 1, 1, 0, 0);
+    level.image(2, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN);
+    ASSERT_EQ(level.start(), 0);
+    std::vector<uint16_t> screen(240 * 320);
+    for (int step = 0; step < 50; ++step) {
+        world_step(step);
+        world_draw(screen.data(), step);
+        world_pick_rope(step * 5, step * 7);
+        for (int r = 0; r < world.rope_count; ++r) world_draw_rope_selection(world.ropes[r], screen.data(), &quad.res);
+    }
+}
