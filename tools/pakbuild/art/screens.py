@@ -22,8 +22,8 @@ def plank_board(x, y, w, h, tone, r):
 
 
 def nail(x, y):
-    return (f"<circle cx='{x}' cy='{y}' r='1.6' fill='#6d6a66' stroke='#2a2420' stroke-width='0.6'/>"
-            f"<circle cx='{x - 0.4}' cy='{y - 0.4}' r='0.5' fill='#e8e4de'/>")
+    return (f"<circle cx='{x}' cy='{y}' r='1.3' fill='#6d6a66' stroke='#2a2420' stroke-width='0.6'/>"
+            f"<circle cx='{x - 0.3}' cy='{y - 0.3}' r='0.4' fill='#e8e4de'/>")
 
 
 TONES = [('#f8e2b4', '#efcf94', '#c99a5a'), ('#f5dcaa', '#e9c68a', '#c29252'), ('#f9e6bd', '#f1d49c', '#cc9f62')]
@@ -31,22 +31,29 @@ TONES = [('#f8e2b4', '#efcf94', '#c99a5a'), ('#f5dcaa', '#e9c68a', '#c29252'), (
 
 def planks():
     r = rng(11)
-    # Plank1: the main panel, three boards in a dark frame; opaque (drawn as a copy).
+    # Plank1: the main panel, one wide board in a dark frame (texts of every menu lie across it,
+    # so it has no seams); opaque (drawn as a copy).
+    defs = ("<linearGradient id='p1' x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#f6dca8'/>"
+            "<stop offset='1' stop-color='#ebc88a'/></linearGradient>")
     b = f"<rect x='0' y='0' width='240' height='111' fill='{WOOD_FRAME}'/>"
-    ys = [3, 39, 74]
-    for i, y in enumerate(ys):
-        h = (ys[i + 1] if i + 1 < len(ys) else 108) - y - 1
-        b += plank_board(3, y, 234, h, TONES[i], r)
-    for x in (8, 232):
-        for y in (8, 102):
+    b += "<rect x='3' y='3' width='234' height='105' fill='url(#p1)'/>"
+    b += "<rect x='3' y='3' width='234' height='1.5' fill='#fff0cc'/><rect x='3' y='106.5' width='234' height='1.5' fill='#c99a5a'/>"
+    for _ in range(9):
+        gx = r.uniform(3, 190)
+        gy = r.uniform(8, 103)
+        b += (f"<path d='M{gx:.1f},{gy:.1f} q12,-1.5 24,0 t24,0' stroke='#c99a5a' stroke-width='0.6' "
+              f"fill='none' opacity='0.5'/>")
+    for x in (5.5, 234.5):  # in the corners, clear of the indicators and buttons
+        for y in (5.5, 105.5):
             b += nail(x, y)
     b += f"<rect x='0.5' y='0.5' width='239' height='110' fill='none' stroke='#2d1806' stroke-width='1'/>"
-    write('Plank1', 'plank1.svg', svg(240, 111, b), 'planks')
+    write('Plank1', 'plank1.svg', svg(240, 111, b, defs), 'planks')
     # Plank2: one narrow board for title and bottom bars.
     b = f"<rect x='0' y='0' width='240' height='34' fill='{WOOD_FRAME}'/>"
     b += plank_board(3, 3, 234, 28, TONES[0], r)
-    for x in (8, 232):
-        b += nail(x, 17)
+    for x in (5.5, 234.5):
+        for y in (5.5, 28.5):
+            b += nail(x, y)
     b += f"<rect x='0.5' y='0.5' width='239' height='33' fill='none' stroke='#2d1806' stroke-width='1'/>"
     write('Plank2', 'plank2.svg', svg(240, 34, b), 'planks')
 
