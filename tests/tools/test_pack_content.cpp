@@ -185,6 +185,17 @@ TEST_F(GamePack, TitleStripJoinsWithoutSeam) {
     EXPECT_LT(double(diff) / t->height(), 3.0) << "the ends of the strip differ";
 }
 
+// The name entry draws "Title_Layer2" at (0, 262) after its DONE button at (222, 255):
+// the strip must leave the button's lower rows clear.
+TEST_F(GamePack, TitleLayer2LeavesTheDoneButtonClear) {
+    const lum_texture* layer = image("Title_Layer2");
+    const lum_texture* button = image("Button_Green_On");
+    ASSERT_TRUE(layer && button);
+    for (int y = 262; y < 255 + button->height(); ++y)
+        for (int x = 222; x < 222 + button->width(); ++x)
+            EXPECT_FALSE(opaque(layer, x, y - 262)) << "covers the button at " << x << "," << y;
+}
+
 // A pot's picture follows its outline: walls x -27..-23 and 23..27 from the rim at y -23,
 // floor from y 24 down; nothing outside the walls or above the rim.
 TEST_F(GamePack, PotPicturesMatchTheirOutline) {
