@@ -124,7 +124,8 @@ struct Node {
     NodeKind* kind;   // into node_kinds
     Vec2 pos;         // world position, or local to rig when rig is set
     Vec2 vel;         // px per step
-    Rig* rig;         // carrier rig, or null
+    Rig* rig;         // carrier rig, or null; a moving node keeps falling in the rig's frame, so
+                      // levels fix only static anchors to rigs
 };
 
 struct Rope {
