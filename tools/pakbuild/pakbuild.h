@@ -56,23 +56,10 @@ int job_option_int(const ConvertJob& job, const char* key, int fallback, int* ou
 int job_option_double(const ConvertJob& job, const char* key, double fallback, double* out,
                       std::string* error);
 
-// A fresh empty temporary folder (removed by remove_temp_dir); "" on failure.
-std::string make_temp_dir();
-
-// Removes a folder made by make_temp_dir and everything in it.
-void remove_temp_dir(const std::string& dir);
-
-// Runs a program (argv[0] looked up in PATH) with stdout/stderr captured into *output;
-// its exit status, or -1 when it could not be started.
-int run_program(const std::vector<std::string>& argv, std::string* output);
-
 // Appends a little-endian value to a byte buffer.
 void put_u8(std::vector<uint8_t>* out, uint32_t v);
 void put_u16(std::vector<uint8_t>* out, uint32_t v);
 void put_u32(std::vector<uint8_t>* out, uint32_t v);
-
-// A chunk sequence as payload bytes: writer.bytes of a ko_packwriter filled by the caller.
-std::vector<uint8_t> chunk_payload(const ko_packwriter& writer);
 
 // The folder for PNG previews (pakbuild --preview DIR), or "" when previews are off.
 const std::string& preview_dir();

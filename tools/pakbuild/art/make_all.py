@@ -6,9 +6,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from common import IMAGES, MANIFEST, ROOT  # noqa: E402
 import sprites  # noqa: E402
 
-SECTIONS = []
-
-
 def main():
     os.makedirs(IMAGES, exist_ok=True)
     sprites.all_sprites()

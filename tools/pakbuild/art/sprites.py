@@ -125,7 +125,6 @@ def ropes():
         b += (f"<rect x='{x + 1}' y='0.5' width='12' height='7' rx='3.5' fill='none' stroke='#1c1f24' stroke-width='2.6'/>"
               f"<rect x='{x + 1}' y='0.5' width='12' height='7' rx='3.5' fill='none' stroke='#b9c2cc' stroke-width='1.2'/>"
               f"<rect x='{x + 10}' y='2.5' width='12' height='3' rx='1.5' fill='#8994a0' stroke='#1c1f24' stroke-width='0.9'/>")
-    b += "<rect x='0' y='8' width='64' height='1' fill='#1c1f24' opacity='0'/>"
     rope_texture('Rope_Chain', 'rope_chain.svg', b)
     # Pole: a steel rod with a highlight, with a collar every 32 texels.
     defs = ("<linearGradient id='p' x1='0' y1='0' x2='0' y2='1'><stop offset='0' stop-color='#e8edf2'/>"
