@@ -391,9 +391,11 @@ int cmd_playthrough(int argc, char** argv) {
         for (size_t k = 0; k < level.cuts.size(); ++k) {
             // Frame i of play has run max(0, i - 1) steps when it takes its taps.
             const long step = level.cuts[k].step;
-            std::fprintf(out, "%ld tap %d %d  # select %s\n", frame_ms(play + step), r.taps[k].x, r.taps[k].y,
-                         level.ropes[size_t(level.cuts[k].rope)].name.c_str());
-            std::fprintf(out, "%ld tap 217 297  # scissors\n", frame_ms(play + step + 1));
+            // Touch and lift in one frame, so a tap in the very next frame is a touch of its own.
+            const long select = frame_ms(play + step), scissors = frame_ms(play + step + 1);
+            std::fprintf(out, "%ld down %d %d  # select %s\n%ld up %d %d\n", select, r.taps[k].x, r.taps[k].y,
+                         level.ropes[size_t(level.cuts[k].rope)].name.c_str(), select, r.taps[k].x, r.taps[k].y);
+            std::fprintf(out, "%ld down 217 297  # scissors\n%ld up 217 297\n", scissors, scissors);
         }
         const long close = play + r.steps + GRACE_FRAMES + SETTLE_FRAMES;
         std::fprintf(out, "%ld tap 120 160  # won at step %d\n", frame_ms(close), r.steps);
