@@ -62,6 +62,7 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheirLine) {
         {"abc tap 1 2\n", "line 1: bad time \"abc\" (milliseconds expected)"},
         {"-5 tap 1 2\n", "line 1: bad time \"-5\" (milliseconds expected)"},
         {"1.5 tap 1 2\n", "line 1: bad time \"1.5\" (milliseconds expected)"},
+        {"1000000001 close\n", "line 1: bad time \"1000000001\" (milliseconds expected)"},
         {"99999999999999999999 close\n", "line 1: bad time \"99999999999999999999\" (milliseconds expected)"},
         {"10 tap 240 0\n", "line 1: bad X \"240\" (0..239)"},
         {"10 move 0 320\n", "line 1: bad Y \"320\" (0..319)"},
