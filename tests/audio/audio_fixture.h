@@ -1,6 +1,6 @@
 // Shared by the audio tests: tiny "SAMP" payloads, a MIDI file writer, a
 // fixture pack opened with the mixer ready and no output device, and the
-// reverb of the design as a reference for expected music.
+// 7-tap reverb written out plainly as a reference for expected music.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ inline std::vector<uint8_t> midi_file(const std::vector<Track>& tracks, int divi
     return out;
 }
 
-// The music stage of the design applied to dry synthesiser output, from a silent
+// The music stage written out plainly and applied to dry synthesiser output, from a silent
 // history: the 7-tap reverb, >> 3, then the mixer's x8 and clip.
 inline std::vector<int16_t> music_out(const std::vector<int>& dry) {
     static const int delays[7] = {41, 108, 289, 769, 2043, 2722, 3626};

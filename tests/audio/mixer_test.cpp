@@ -1,4 +1,4 @@
-// Samples and the effect voices of the mixer, bit-exact against the design's levels.
+// Samples and the effect voices of the mixer, bit-exact against the mixer's fixed levels.
 #include "audio_fixture.h"
 #include "platform/headless/headless.h"
 
