@@ -39,12 +39,18 @@ int frame_present() {
 }
 
 int frame_fade(int level) {
+    // Every product stays below 65536 for levels 0..256 (63 x 256 at most), so the
+    // arithmetic is done in 16 bits, which lets the compiler work on eight pixels at once.
+    const uint16_t lv = uint16_t(level);
     for (int i = 0; i < SCREEN_PIXELS; ++i) {
-        const int p = frame_buffer[i];
-        const int r = p >> 11;
-        const int g = (p >> 5) & 63;
-        const int b = p & 31;
-        frame_buffer[i] = uint16_t((((r * level) >> 8) << 11) + (((g * level) >> 8) << 5) + ((b * level) >> 8));
+        const uint16_t p = frame_buffer[i];
+        const uint16_t r = uint16_t(p >> 11);
+        const uint16_t g = uint16_t((p >> 5) & 63);
+        const uint16_t b = uint16_t(p & 31);
+        const uint16_t r_out = uint16_t(uint16_t(r * lv) >> 8);
+        const uint16_t g_out = uint16_t(uint16_t(g * lv) >> 8);
+        const uint16_t b_out = uint16_t(uint16_t(b * lv) >> 8);
+        frame_buffer[i] = uint16_t((r_out << 11) + (g_out << 5) + b_out);
     }
     return level;
 }

@@ -59,6 +59,20 @@ TEST_F(FrameTest, FadeIsExactPerChannel) {
     }
 }
 
+TEST_F(FrameTest, FadeMatchesTheFormulaForEveryPixelAndLevel) {
+    for (int level = 0; level <= 256; ++level) {
+        for (int i = 0; i < SCREEN_PIXELS; ++i) frame_buffer[i] = uint16_t(i);  // every value 0..65535
+        frame_fade(level);
+        for (int p = 0; p < 65536; ++p) {
+            const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            const int want = (((r * level) >> 8) << 11) + (((g * level) >> 8) << 5) + ((b * level) >> 8);
+            if (frame_buffer[p] != want) {
+                FAIL() << "level " << level << " pixel " << p << ": " << frame_buffer[p] << " != " << want;
+            }
+        }
+    }
+}
+
 TEST_F(FrameTest, FadeAtFullLevelLeavesEveryPixelUnchanged) {
     for (int i = 0; i < SCREEN_PIXELS; ++i) frame_buffer[i] = uint16_t(i * 2654435761u >> 16);
     std::vector<uint16_t> before(frame_buffer, frame_buffer + SCREEN_PIXELS);
