@@ -25,6 +25,8 @@ constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
 constexpr int MIN_DEFAULT_SCALE = 2;
 constexpr int TITLE_BAR_ALLOWANCE = 32;  // room left for the window's decorations
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
+constexpr uint64_t NO_WAIT_HZ = 400;       // presents quicker than this did not wait for a refresh
+constexpr int QUICK_PRESENTS_LIMIT = 30;   // that many in a row: vsync is not there
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -32,6 +34,7 @@ SDL_Texture* texture = nullptr;
 int requested_scale = 0;
 bool start_fullscreen = false;
 bool has_vsync = false;
+int quick_presents = 0;        // presents in a row that returned without waiting for a refresh
 bool suspended = false;
 bool presented_once = false;   // the window is shown with the first frame
 bool presented_this_frame = false;
@@ -315,7 +318,18 @@ int plat_end_draw() {
     const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
     if (!has_vsync || hidden) pace(last_present);
     render();
-    last_present = SDL_GetPerformanceCounter();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    // Some drivers claim vsync and then never wait: after a run of presents far quicker than
+    // any display refreshes, pace them ourselves.
+    if (has_vsync && last_present != 0 && (now - last_present) * NO_WAIT_HZ < SDL_GetPerformanceFrequency()) {
+        if (++quick_presents >= QUICK_PRESENTS_LIMIT) {
+            has_vsync = false;
+            ko_log(LOG_WARNING, "vsync does not wait; pacing presents to 60 Hz");
+        }
+    } else {
+        quick_presents = 0;
+    }
+    last_present = now;
     presented_this_frame = true;
     return 0;
 }
