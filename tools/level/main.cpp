@@ -243,11 +243,11 @@ int open_pack(const char* path) {
     return 0;
 }
 
-int parse_cuts(const Level& level, const std::string& spec, std::vector<LevelCut>* cuts) {
+int parse_cuts(const Level& level, const std::string& list, std::vector<LevelCut>* cuts) {
     size_t pos = 0;
-    while (pos < spec.size()) {
-        size_t end = spec.find(',', pos);
-        std::string item = spec.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    while (pos < list.size()) {
+        size_t end = list.find(',', pos);
+        std::string item = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         size_t at = item.find('@');
         int rope = -1;
         for (size_t r = 0; r < level.ropes.size(); ++r)
