@@ -158,6 +158,56 @@ TEST_F(WorldTest, RigOutlineUsesBothBouncesAndTurnsTheRig) {
     EXPECT_EQ(rig->angle, 1747620 / 16384);
 }
 
+// The rig's own motion at the contact point, vr = vel + spin x (X - pos), enters the impulse:
+// a floor under the node (the spin term along y) and a wall beside it (the spin term along x).
+TEST_F(WorldTest, RigOutlineTakesTheRigsMotionAtTheContact) {
+    struct Case {
+        const char* name;
+        Segment segment;
+        Vec2 rig_vel;
+        Vec2 node_pos, node_vel;
+        Vec2 pos_after, vel_after, rig_vel_after;
+        Fixed spin_after, volume;
+    } cases[] = {
+        // vr = (0x4000, -0x2000 + 10.0 x 0x1000) = (0x4000, 0x8000); j = -1.5 / 1.125; J = -2.0.
+        {"floor", {{-px(32), 0}, {px(32), 0}, 0, nullptr}, {0x4000, -0x2000},
+         {px(110), px(93)}, {0, px(2)},
+         {px(110), 0x5BF000}, {0, 0}, {0x4000, 0x2000}, 0x1000 + 80, 0x8000},
+        // X = (110.0 - 10 raw, 90.0); vr.x = 0x3000 + 10.0 x 0x1000 = 0xD000; j = -2.8125 / 1.125; J = -3.75.
+        {"wall", {{px(10), -px(32)}, {px(10), px(32)}, 0, nullptr}, {0x3000, 0x1000},
+         {px(117), px(90)}, {-px(2), 0},
+         {0x760FF6, px(90)}, {0x1C000, 0}, {-0x4800, 0x1000}, 0x1000 - 150, 0xF000},
+    };
+    for (const Case& c : cases) {
+        RigKind* kind = &rig_kinds[5];
+        kind->bounce = 0x8000;
+        kind->segment_count = 1;
+        kind->segments[0] = c.segment;
+        kind->segments[0].hit_sound = fake_resource(2);
+        kind->reach = reach_of(kind->segments, 1);
+        LevelWriter level;
+        level.rig(5, px(100), px(100), 0, RIG_PINNED);
+        level.node(4, c.node_pos.x, c.node_pos.y);
+        ASSERT_EQ(level.start(), 0);
+        heard().clear();
+        Node* node = world.nodes[0];
+        node->vel = c.node_vel;
+        Rig* rig = world.rigs[0];
+        rig->vel = c.rig_vel;
+        rig->spin = 0x1000;
+        collide_rig_outline(rig);
+        EXPECT_EQ(node->pos.x, c.pos_after.x) << c.name;
+        EXPECT_EQ(node->pos.y, c.pos_after.y) << c.name;
+        EXPECT_EQ(node->vel.x, c.vel_after.x) << c.name;
+        EXPECT_EQ(node->vel.y, c.vel_after.y) << c.name;
+        EXPECT_EQ(rig->vel.x, c.rig_vel_after.x) << c.name;
+        EXPECT_EQ(rig->vel.y, c.rig_vel_after.y) << c.name;
+        EXPECT_EQ(rig->spin, c.spin_after) << c.name;
+        ASSERT_EQ(heard().size(), 1u) << c.name;
+        EXPECT_EQ(heard()[0].volume, c.volume) << c.name;
+    }
+}
+
 TEST_F(WorldTest, PotReachSkipsNodesJustBeyondIt) {
     build_pot(0, nullptr, 0x01);
     rig_kinds[0].reach = reach_of(rig_kinds[0].segments, rig_kinds[0].segment_count);
