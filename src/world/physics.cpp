@@ -277,11 +277,7 @@ void collide_rig_outline(Rig* rig) {
                                 fixed_div(FIXED_ONE, nk->mass) + fixed_div(FIXED_ONE, kind->mass));
             Fixed impulse = fixed_mul(j, e);
 
-            Vec2 jr{fixed_mul(n.x, impulse), fixed_mul(n.y, impulse)};
-            rig->vel = vec_add(rig->vel, vec_divide(jr, kind->mass));
-            Fixed torque = vec_cross(vec_sub(x, rig->pos), jr);
-            if (kind->inertia != 0 && !(torque == INT32_MIN && kind->inertia == -1))
-                rig->spin += torque / kind->inertia;
+            rig_apply_impulse(rig, Vec2{fixed_mul(n.x, impulse), fixed_mul(n.y, impulse)}, x);
             Vec2 jn{fixed_mul(-n.x, impulse), fixed_mul(-n.y, impulse)};
             node->vel = vec_add(node->vel, vec_divide(jn, nk->mass));
 
