@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "content/content.h"
 #include "fixture.h"
 #include "gfx/gfx.h"
@@ -15,6 +16,7 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
+#include "world/world.h"
 
 namespace {
 
@@ -28,11 +30,13 @@ protected:
         packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
         packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
         packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+        ko_wave_open_offline();  // the sample and song types, for the play session's sounds
         ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
         packsys->loadall();
         content_build();
     }
     static void TearDownTestSuite() {
+        ko_wave_close();
         delete packsys;
         packsys = nullptr;
     }
@@ -45,6 +49,7 @@ protected:
         ASSERT_EQ(0, headless_parse_script(script.c_str(), &error)) << error;
         headless_set_until(until_ms);
         endgame_seen = 0;
+        stylus_down = 0;  // a lift left in the previous script was dropped with it
     }
     static std::string dir;
 };
@@ -183,6 +188,58 @@ TEST_F(ScreenTest, KeyLayoutRowsAndSpecialKeys) {
         EXPECT_EQ(KEY_SHIFT, key_layout[shift][4][7]);
         EXPECT_EQ(KEY_BACKSPACE, key_layout[shift][4][8]);
         EXPECT_EQ(KEY_BACKSPACE, key_layout[shift][4][9]);
+    }
+}
+
+// World steps of the fixture's losing level until the world calls it lost.
+int steps_until_lost() {
+    if (world_load_level(FIXTURE_LOSE_LEVEL, nullptr, 0) != 0) return -1;
+    int steps = 0;
+    while (level_outcome == 0 && steps < 100000) {
+        world_step(0);
+        ++steps;
+    }
+    return steps;
+}
+
+// A tap in every frame (1/60 s) from `from` ms to `to` ms, at (x, y).
+std::string tap_every_frame(int from, int to, int x, int y) {
+    std::string s;
+    for (int t = from; t <= to; t += 16)
+        s += std::to_string(t) + " tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return s;
+}
+
+TEST_F(ScreenTest, PlaySessionEndsOnTheFirstTapAfterTheGraceSecondWithAHalfSecondFade) {
+    const int steps = steps_until_lost();
+    ASSERT_GT(steps, 0);
+    start(tap_every_frame(4100, 12000, 120, 40), 20000);
+    PlayerRecord record = {};
+    EXPECT_EQ(-1, run_play_session(&record, 0, FIXTURE_LOSE_LEVEL));
+    // Frames of 166 ticks. A loop's first frame counts no ticks: the reading dropped before the loop took
+    // them. So the 40000-tick introduction presents 242 frames, and play frame n has simulated n - 2 steps:
+    // the losing step shows in frame steps + 2. Taps are dropped until more than 10000 ticks later
+    // (61 frames); then the 5000-tick fade presents 32 frames.
+    const int expected = 242 + (steps + 2 + 61) + 32;
+    EXPECT_NEAR(expected, headless_frames_presented(), 2) << steps << " steps";
+}
+
+struct PauseCase {
+    const char* what;
+    int menu_x, menu_y;  // the pause menu entry tapped
+    int result;
+    int fade_ms;         // how long the session takes to return after that tap
+};
+
+TEST_F(ScreenTest, PauseMenuRestartReturnsAtOnceAndQuitFadesOut) {
+    const PauseCase cases[] = {{"Restart", 120, 150, 0, 0}, {"Quit", 120, 177, -1, 500}};
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        start("5000 tap 10 300\n5500 tap " + std::to_string(c.menu_x) + " " + std::to_string(c.menu_y) + "\n", 20000);
+        PlayerRecord record = {};
+        EXPECT_EQ(c.result, run_play_session(&record, 0, FIXTURE_WIN_LEVEL));
+        EXPECT_GE(headless_time_ms(), 5500 + c.fade_ms);
+        EXPECT_LT(headless_time_ms(), 5500 + c.fade_ms + 50);
     }
 }
 
