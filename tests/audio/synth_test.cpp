@@ -145,6 +145,33 @@ TEST_F(SynthTest, AmplitudeGlidesByFour) {
     }
 }
 
+TEST_F(SynthTest, GlideCrossesTheLoopJumpAndAReleaseDuringItSkipsTheJump) {
+    // Loop 100..200 on ramp300 at 10 samples a tick: the note starts at amplitude 10, a
+    // second note-on at sample 180 glides it up to 127 across sample 200, where a held
+    // note jumps back to 100; a note-off at 190, mid-glide, lets it play on to 299.
+    struct Case {
+        const char* name;
+        bool released;
+    };
+    const Case cases[] = {{"held", false}, {"released at 190", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Track t = Track().tempo(0, 45 * 10).program(0, 1).on(0, 60, 10).on(18, 60, 127);
+        if (c.released) t.off(1, 60);
+        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        std::vector<int> dry(WAVE_BLOCK, 0);
+        for (int k = 0; k < WAVE_BLOCK; ++k) {
+            const int amp = k <= 180 ? 10 : std::min(10 + 4 * (k - 180), 127);
+            if (c.released && k >= 300) break;
+            const int index = k < 200 || c.released ? k : 100 + (k - 200) % 100;
+            dry[size_t(k)] = note_dry(index, amp);
+        }
+        expect_same(got, music_out(dry));
+    }
+}
+
 TEST_F(SynthTest, RemovalKeepsTheSlotsOfMovedNotes) {
     // Keys 60, 62, 64 hold; key 60 fades out and is removed, key 64 moves into its
     // record; a velocity-0 note-on on key 64 must then reach the moved note.
