@@ -83,11 +83,13 @@ int frame_fade_out(int duration) {
 int frame_ticks() {
     if (timer_frequency == 0) timer_frequency = plat_frequency();
     const int64_t now = plat_counter();
-    int64_t ticks = timer_frequency > 0 ? ((now - timer_previous) * TICKS_PER_SECOND) / timer_frequency : 0;
+    const int64_t counted = now - timer_previous;
     timer_previous = now;
-    if (ticks < 0) ticks = 0;
-    if (ticks > MAX_TICKS) ticks = MAX_TICKS;
-    return int(ticks);
+    if (timer_frequency <= 0 || counted < 0) return 0;
+    // A second or more is clamped anyway; deciding that first keeps counted x 10000 inside
+    // 64 bits when the counter runs in nanoseconds since boot and the previous reading is 0.
+    if (counted >= timer_frequency) return MAX_TICKS;
+    return int(counted * TICKS_PER_SECOND / timer_frequency);
 }
 
 int pump_messages() {

@@ -175,6 +175,18 @@ TEST(FrameTimer, FirstTicksReadInTheProcessIsOneSecond) {
     EXPECT_EXIT(std::exit(frame_ticks() == TICKS_PER_SECOND ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(FrameTimer, StallTooLongForTheTickArithmeticIsOneSecond) {
+    // 1.6e15 counts at 600000 a second: times 10000 it no longer fits in 64 bits.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            frame_ticks();
+            for (int i = 0; i < 2700; ++i) headless_wait(1000000000);
+            std::exit(frame_ticks() == TICKS_PER_SECOND ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FrameTest, PresentIsSkippedWhileFocusIsOut) {
     script("0 focus-out\n100 focus-in\n");
     std::vector<int> results, presented, ticks;
