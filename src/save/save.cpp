@@ -77,7 +77,8 @@ void encode_player(const PlayerRecord& r, uint8_t* b) {
 void decode_player(const uint8_t* b, PlayerRecord* r) {
     r->version = get_i32(b);
     std::memcpy(r->name, b + 4, PLAYER_NAME_BYTES);
-    r->name[PLAYER_NAME_BYTES - 1] = 0;  // a name that fills its field is cut to stay terminated
+    // A name that fills its field is cut to stay terminated; any other name field is kept as read.
+    if (!std::memchr(r->name, 0, PLAYER_NAME_BYTES)) r->name[PLAYER_NAME_BYTES - 1] = 0;
     r->level = get_i32(b + 36);
     std::memcpy(r->reserved, b + 40, PLAYER_RESERVED_BYTES);
 }

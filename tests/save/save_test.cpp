@@ -202,6 +202,18 @@ TEST_F(SaveTest, PlayerSaveWritesTheRecordAsLoaded) {
     put(renamed, 36, 51);
     EXPECT_EQ(read("save.001"), renamed);
 
+    // Bytes after the name's NUL belong to the file too: a delete leaves them as they were.
+    Bytes leftovers = ann;
+    std::memset(&leftovers[8], 'q', PLAYER_NAME_BYTES - 4);
+    write("save.002", leftovers);
+    player_load(&r, 2);
+    EXPECT_STREQ(r.name, "Ann");
+    r.name[0] = 0;
+    player_save(&r, 2);
+    deleted = leftovers;
+    deleted[4] = 0;
+    EXPECT_EQ(read("save.002"), deleted);
+
     write("save.003", ann);
     player_reset(3);
     EXPECT_EQ(read("save.003"), fresh_player_bytes());
