@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(opt, "--fullscreen") == 0) {
             fullscreen = 1;
-        } else if (std::strcmp(opt, "--scale") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(opt, "--scale") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tazzle: --scale needs a number\n%s", USAGE);
+                return 2;
+            }
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || n < 1 || n > MAX_SCALE) {
