@@ -6,14 +6,16 @@
 
 namespace {
 
-// Read once; -1 means "not read yet". With no TAZZLE_LOG every message is dropped.
+int read_threshold() {
+    const char* env = std::getenv("TAZZLE_LOG");
+    const int level = env ? std::atoi(env) : 0;
+    return level < 0 ? 0 : level;
+}
+
+// Read once, by whichever thread logs first (the audio thread logs too). With no
+// TAZZLE_LOG every message is dropped.
 int log_threshold() {
-    static int threshold = -1;
-    if (threshold < 0) {
-        const char* env = std::getenv("TAZZLE_LOG");
-        threshold = env ? std::atoi(env) : 0;
-        if (threshold < 0) threshold = 0;
-    }
+    static const int threshold = read_threshold();
     return threshold;
 }
 
