@@ -18,10 +18,20 @@ namespace {
 
 constexpr int64_t FRAME_COUNTS = 10000;  // one 60 Hz frame at 600000 counter steps a second
 
+// Folders the tests make, removed when the test program ends.
+struct TempDirs {
+    std::vector<std::string> made;
+    ~TempDirs() {
+        for (const std::string& d : made) std::system(("rm -rf '" + d + "'").c_str());
+    }
+} temp_dirs;
+
 std::string temp_dir() {
     char name[] = "/tmp/tazzle_platform_XXXXXX";
     const char* made = mkdtemp(name);
-    return made ? std::string(made) : std::string("/tmp");
+    if (!made) return std::string("/tmp");
+    temp_dirs.made.push_back(made);
+    return std::string(made);
 }
 
 std::string read_file(const std::string& path) {
