@@ -8,7 +8,6 @@
 #include "audio/audio.h"
 #include "content/content.h"
 #include "gfx/gfx.h"
-#include "pack/ko_log.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "save/save.h"
