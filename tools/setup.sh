@@ -8,8 +8,7 @@ packages=(
   libsdl2-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
-  abcmidi sox timgm6mb-soundfont
-  xvfb xauth
+  xvfb xauth   # for screenshots of the real window: xvfb-run ./play
 )
 
 missing=()
