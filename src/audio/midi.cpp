@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "audio/audio.h"
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 
 namespace {
 

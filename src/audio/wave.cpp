@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "audio/audio.h"
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 #include "platform/platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 #include "pack/pack.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 
 ko_packsystem* packsys = nullptr;
 

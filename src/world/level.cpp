@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 #include "world/world.h"
 
 namespace {

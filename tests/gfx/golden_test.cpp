@@ -12,6 +12,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/headless/headless.h"
+#include "png/png.h"
 
 using namespace gfx_fixture;
 
@@ -106,7 +107,7 @@ Pixels font_image(int cell, int scale, uint16_t ink) {
 uint64_t finish(const Pixels& frame, const char* name) {
     if (const char* dir = std::getenv("TAZZLE_GOLDEN_DIR")) {
         std::string path = std::string(dir) + "/" + name + ".png";
-        EXPECT_EQ(headless_write_png(frame.data(), path.c_str()), 0) << path;
+        EXPECT_EQ(png_write_rgb565(frame.data(), path.c_str()), 0) << path;
     }
     return frame_hash(frame.data(), W * H);
 }

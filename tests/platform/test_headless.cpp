@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "png/png.h"
 #include "platform/platform.h"
 
 namespace {
@@ -263,7 +264,7 @@ TEST_F(HeadlessTest, PngHoldsTheFrameWithFullRangeChannels) {
     pixels[1] = 0x0000;
     pixels[2] = 0x8410;  // the middle of every channel
     std::string path = temp_dir() + "/frame.png";
-    ASSERT_EQ(headless_write_png(pixels.data(), path.c_str()), 0);
+    ASSERT_EQ(png_write_rgb565(pixels.data(), path.c_str()), 0);
 
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -13,7 +13,7 @@
 #include "level_format.h"
 #include "level_run.h"
 #include "pack/pack.h"
-#include "platform/headless/headless.h"
+#include "png/png.h"
 #include "world/world.h"
 
 namespace {
@@ -316,7 +316,7 @@ int cmd_show(int argc, char** argv) {
             if (x >= 0 && x < LEVEL_SCREEN_W && y >= 0 && y < LEVEL_SCREEN_H) frame[y * LEVEL_SCREEN_W + x] = trail_colour(kind);
         }
     }
-    if (headless_write_png(frame, out.c_str()) != 0) {
+    if (png_write_rgb565(frame, out.c_str()) != 0) {
         std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -3,7 +3,6 @@
 // How the clock moves is described in headless.h.
 #include "platform/headless/headless.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
+#include "png/png.h"
 #include "platform/platform.h"
 
 namespace {
@@ -173,7 +173,7 @@ void advance_clock(int64_t counts) {
 
 void write_shot(const std::string& name) {
     std::string path = shots_dir.empty() ? name + ".png" : shots_dir + "/" + name + ".png";
-    if (headless_write_png(shown, path.c_str()) != 0) {
+    if (png_write_rgb565(shown, path.c_str()) != 0) {
         ++errors;
         ko_log(LOG_ERROR, "headless: cannot write %s", path.c_str());
         std::fprintf(stderr, "tazzle-headless: cannot write %s\n", path.c_str());
@@ -492,26 +492,6 @@ uint64_t headless_frame_hash() {
     uint8_t bytes[FRAME_PIXELS * 2];
     for (int i = 0; i < FRAME_PIXELS; ++i) write_le16(bytes + 2 * i, shown[i]);
     return fnv_bytes(FNV_OFFSET, bytes, sizeof bytes);
-}
-
-int headless_write_png(const uint16_t* pixels, const char* path) {
-    std::vector<uint8_t> rgb(size_t(FRAME_PIXELS) * 3);
-    for (int i = 0; i < FRAME_PIXELS; ++i) {
-        const int p = pixels[i];
-        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        rgb[size_t(i) * 3 + 0] = uint8_t((r << 3) | (r >> 2));
-        rgb[size_t(i) * 3 + 1] = uint8_t((g << 2) | (g >> 4));
-        rgb[size_t(i) * 3 + 2] = uint8_t((b << 3) | (b >> 2));
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = PLAT_SCREEN_W;
-    image.height = PLAT_SCREEN_H;
-    image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok ? 0 : -1;
 }
 
 void headless_capture_audio(int on) { capture = on != 0; }

@@ -48,8 +48,6 @@ int headless_frames_presented();
 const uint16_t* headless_frame();
 // FNV-1a 64-bit hash of the bytes of the picture presented last.
 uint64_t headless_frame_hash();
-// Writes a 240x320 RGB565 picture as an 8-bit RGB PNG file; 0, or -1.
-int headless_write_png(const uint16_t* pixels, const char* path);
 // Keeps (1) or stops keeping (0) every audio block for headless_write_wav.
 void headless_capture_audio(int on);
 // Writes the kept audio as a 22050 Hz mono 16-bit WAV file; 0, or -1.

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "pack/ko_log.h"
+#include "base/ko_log.h"
 #include "platform/platform.h"
 
 namespace {
