@@ -12,8 +12,8 @@ enum {
     MSG_SETFOCUS = 7,          // the window gained the input focus
     MSG_KILLFOCUS = 8,         // the window lost the input focus
     MSG_QUIT = 18,             // posted by plat_post_quit(); ends every frame loop
-    MSG_KEYDOWN = 0x100,       // a key went down or repeats (x = KEY_ code, y = KEYMOD_ bits)
-    MSG_KEYUP = 0x101,         // a key came up (x = KEY_ code, y = KEYMOD_ bits)
+    MSG_KEYDOWN = 0x100,       // a key went down or repeats (x = PLAT_KEY_ code, y = PLAT_MOD_ bits)
+    MSG_KEYUP = 0x101,         // a key came up (x = PLAT_KEY_ code, y = PLAT_MOD_ bits)
     MSG_CHAR = 0x102,          // a character was typed (x = its code, 32..126)
     MSG_MOUSEMOVE = 0x200,     // stylus moved (x, y in screen pixels)
     MSG_LBUTTONDOWN = 0x201,   // stylus touched
@@ -23,24 +23,24 @@ enum {
 
 // Key codes of MSG_KEYDOWN and MSG_KEYUP; letters and digits are their upper-case characters.
 enum {
-    KEY_BACKSPACE = 0x08,      // erase the character before
-    KEY_TAB = 0x09,            // next (with KEYMOD_SHIFT: previous)
-    KEY_RETURN = 0x0D,         // Enter, on either keypad
-    KEY_ESCAPE = 0x1B,         // the way back
-    KEY_SPACE = 0x20,          // space bar
-    KEY_LEFT = 0x25,           // arrow left
-    KEY_UP = 0x26,             // arrow up
-    KEY_RIGHT = 0x27,          // arrow right
-    KEY_DOWN = 0x28,           // arrow down
-    KEY_DELETE = 0x2E,         // Delete
-    KEY_F11 = 0x7A,            // F11
+    PLAT_KEY_BACKSPACE = 0x08,  // erase the character before
+    PLAT_KEY_TAB = 0x09,  // next (with PLAT_MOD_SHIFT: previous)
+    PLAT_KEY_RETURN = 0x0D,  // Enter, on either keypad
+    PLAT_KEY_ESCAPE = 0x1B,  // the way back
+    PLAT_KEY_SPACE = 0x20,  // space bar
+    PLAT_KEY_LEFT = 0x25,  // arrow left
+    PLAT_KEY_UP = 0x26,  // arrow up
+    PLAT_KEY_RIGHT = 0x27,  // arrow right
+    PLAT_KEY_DOWN = 0x28,  // arrow down
+    PLAT_KEY_DELETE = 0x2E,  // Delete
+    PLAT_KEY_F11 = 0x7A,  // F11
 };
 
 // Modifier bits in the y of MSG_KEYDOWN and MSG_KEYUP.
 enum {
-    KEYMOD_SHIFT = 1,          // either Shift
-    KEYMOD_ALT = 2,            // either Alt
-    KEYMOD_CTRL = 4,           // either Ctrl
+    PLAT_MOD_SHIFT = 1,  // either Shift
+    PLAT_MOD_ALT = 2,  // either Alt
+    PLAT_MOD_CTRL = 4,  // either Ctrl
 };
 
 struct PlatMessage {
