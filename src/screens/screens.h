@@ -3,6 +3,10 @@
 // modal loops and hand an integer result back up.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "levelsrc/level_format.h"
 #include "save/save.h"
 
 constexpr int SCREEN_MISSING = -10;   // result of a screen whose resource is missing from the pack
@@ -15,8 +19,26 @@ constexpr int KEY_COLUMNS = 10;       // keys in a row
 // The on-screen keyboard: [shift][row][key]; a printable byte, KEY_SHIFT or KEY_BACKSPACE.
 extern const char key_layout[2][KEY_ROWS][KEY_COLUMNS];
 
+constexpr int HINT_FAILURES = 3;      // failures in a row on one level before "Watch solution" shows
+
+// A level played from its source file rather than from the pack, with its maker's hooks.
+struct PlaySource {
+    std::vector<uint8_t> level;        // the compiled level
+    std::vector<LevelCut> solution;    // its recorded cuts; none: no "Watch solution"
+    int song;                          // 1..7
+    std::string error;                 // the source's first error, "FILE:LINE: message", while it does not compile
+    // Asked every second of play: 1 the level changed (fields above renewed), 0 unchanged, -1 broken (error set).
+    int (*poll)(PlaySource* source);
+    // A cut by the player, after this many world steps since the level (re)started.
+    void (*cut)(PlaySource* source, int rope, int step);
+    // The player won with these cuts.
+    void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
+};
+
 // Plays one level: 0 restart, 1 won, -1 lost or quit from the pause menu, -10 error or quit message.
 int run_play_session(PlayerRecord* record, int slot, int level);
+// Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
+int run_source_session(PlaySource* source);
 // The logo until a lift after two seconds: 1, -1 on the quit message, -10 if the picture is missing.
 int run_logo_screen();
 // The scrolling title, the hub: the player select's result, 0 on the quit message, -10 if an image is missing.

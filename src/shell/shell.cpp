@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "content/content.h"
 #include "gfx/gfx.h"
+#include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "save/save.h"
@@ -39,6 +40,7 @@ void engine_stop() {
 void main_flow() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+    packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);  // recorded solutions, for the hint
     const std::string pack_path = exe_dir_path("tazzle2.pak");
     if (packsys->openpack(pack_path.c_str()) != 0) {
         std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());

@@ -9,3 +9,7 @@ void main_flow();
 void engine_start();
 // Closes the audio output, frees the song and the map, destroys the pack system.
 void engine_stop();
+// Plays one level source file in the window until Quit: 0, or 1 when the file or the pack cannot be used.
+int app_entry_level(const char* path);
+// The level maker's flow: engine start, the pack, the compiled source played again and again, shut-down.
+int level_flow(const char* path);

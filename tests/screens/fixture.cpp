@@ -153,7 +153,9 @@ void add_winning_level(ko_packwriter& pack, int number) {
 
 }  // namespace
 
-int write_fixture_pack(const std::string& dir) {
+int write_fixture_pack(const std::string& dir) { return write_fixture_pack(dir, {}); }
+
+int write_fixture_pack(const std::string& dir, const std::vector<ExtraResource>& extra) {
     ko_packwriter pack;
     const Style K = KEYED_FRAME;
     struct Pic { const char* name; int w, h, r, g, b; Style style; };
@@ -191,6 +193,12 @@ int write_fixture_pack(const std::string& dir) {
     add_winning_level(pack, FIXTURE_WIN_LEVEL);
     add_level(pack, FIXTURE_LOSE_LEVEL, {}, {{1, 120 * FIXED_ONE, 100 * FIXED_ONE, 0, 0, -1}}, {});
     add_winning_level(pack, FIXTURE_LAST_LEVEL);
+    for (const ExtraResource& e : extra) {
+        const char* t = e.tag.c_str();
+        const FourCC tag = uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+                           uint32_t(uint8_t(t[3])) << 24;
+        pack.add(tag, e.name.c_str(), e.payload.data(), uint32_t(e.payload.size()));
+    }
     return pack.save((dir + "/tazzle2.pak").c_str());
 }
 

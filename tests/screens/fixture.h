@@ -15,8 +15,17 @@ constexpr int FIXTURE_LAST_LEVEL = 50; // the winning layout again, as the last 
 constexpr int ROPE_TAP_X = 120;
 constexpr int ROPE_TAP_Y = 100;
 
+// A resource added to the fixture pack: four-character type, name, payload.
+struct ExtraResource {
+    std::string tag;
+    std::string name;
+    std::vector<uint8_t> payload;
+};
+
 // Writes "tazzle2.pak" into dir; 0 on success.
 int write_fixture_pack(const std::string& dir);
+// Writes "tazzle2.pak" with further resources into dir; 0 on success.
+int write_fixture_pack(const std::string& dir, const std::vector<ExtraResource>& extra);
 
 // An empty folder for one run, under the build folder.
 std::string fresh_run_dir(const std::string& name);

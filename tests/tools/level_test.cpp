@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "content/content.h"
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "pack_fixture.h"
 #include "world/world.h"

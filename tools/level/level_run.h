@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 #include "world/world.h"
 
 constexpr int NO_CUT_GRACE = 300;  // steps a level must run uncut before it may be lost

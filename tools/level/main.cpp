@@ -10,7 +10,7 @@
 
 #include "content/content.h"
 #include "gfx/gfx.h"
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 #include "level_run.h"
 #include "pack/pack.h"
 #include "png/png.h"

@@ -31,13 +31,15 @@ constexpr int CLOSE_TRIES = 10;                      // closes sent after --unti
 constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
-enum EventKind { EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT };
+enum EventKind { EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT, EV_CALL };
 
 struct ScriptEvent {
     int64_t at;        // counter value at which it falls due
     int kind;          // EventKind
     int x, y;          // stylus position
     std::string name;  // screenshot name
+    void (*call)(void*) = nullptr;  // the test's own action (EV_CALL)
+    void* user = nullptr;
 };
 
 // ---- clock, messages, script ----
@@ -193,6 +195,7 @@ void fire(const ScriptEvent& e) {
     case EV_FOCUS_IN: messages.push_back({MSG_SETFOCUS, 0, 0}); break;
     case EV_CLOSE: messages.push_back({MSG_DESTROY, 0, 0}); break;
     case EV_SHOT: write_shot(e.name); break;
+    case EV_CALL: e.call(e.user); break;
     }
 }
 
@@ -466,6 +469,13 @@ int headless_load_script(const char* path, std::string* error) {
         return -1;
     }
     return 0;
+}
+
+void headless_call_at(int64_t ms, void (*fn)(void* user), void* user) {
+    ScriptEvent e{origin + std::min(std::max<int64_t>(ms, 0), MAX_SCRIPT_MS) * COUNTS_PER_MS, EV_CALL, 0, 0, {}, fn, user};
+    auto at = std::upper_bound(script.begin() + long(script_next), script.end(), e,
+                               [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+    script.insert(at, e);
 }
 
 void headless_set_until(int64_t ms) {

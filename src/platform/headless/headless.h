@@ -34,6 +34,8 @@ void headless_set_frame_rate(int hz);
 int headless_load_script(const char* path, std::string* error);
 // Reads a script from text; 0, or -1 with a message naming the line in *error.
 int headless_parse_script(const char* text, std::string* error);
+// Calls fn(user) when the game takes its messages at or after this script time (after a script is set).
+void headless_call_at(int64_t ms, void (*fn)(void* user), void* user);
 // Closes the window at this script time, again every second after, and exits with 3 after ten tries.
 void headless_set_until(int64_t ms);
 // Queues a window message as if the window system had sent it.

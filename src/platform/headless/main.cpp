@@ -12,6 +12,9 @@ namespace {
 
 const char USAGE[] =
     "usage: tazzle-headless [--dir DIR] [--script FILE] [--shots DIR] [--wav FILE] [--until SECONDS]\n"
+    "                       [--level FILE.txt]\n"
+    "  --level FILE     play this level source again and again (reloaded when it changes), printing\n"
+    "                   every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
     "  --dir DIR        folder holding tazzle2.pak and the player's files (default: this program's folder)\n"
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
     "                   '<ms> shot NAME', '# comment'; times in virtual milliseconds\n"
@@ -29,6 +32,7 @@ int usage_error(const char* what, const char* arg) {
 int main(int argc, char** argv) {
     const char* script = nullptr;
     const char* wav = nullptr;
+    const char* level = nullptr;
     double until = -1.0;
     for (int i = 1; i < argc; ++i) {
         const char* opt = argv[i];
@@ -38,7 +42,7 @@ int main(int argc, char** argv) {
         }
         const bool takes_value = std::strcmp(opt, "--dir") == 0 || std::strcmp(opt, "--script") == 0 ||
                                  std::strcmp(opt, "--shots") == 0 || std::strcmp(opt, "--wav") == 0 ||
-                                 std::strcmp(opt, "--until") == 0;
+                                 std::strcmp(opt, "--until") == 0 || std::strcmp(opt, "--level") == 0;
         if (!takes_value) return usage_error("unknown option ", opt);
         if (i + 1 >= argc) return usage_error("missing value after ", opt);
         const char* value = argv[++i];
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
             script = value;
         } else if (std::strcmp(opt, "--shots") == 0) {
             headless_set_shots_dir(value);
+        } else if (std::strcmp(opt, "--level") == 0) {
+            level = value;
         } else if (std::strcmp(opt, "--wav") == 0) {
             wav = value;
         } else {
@@ -68,7 +74,7 @@ int main(int argc, char** argv) {
     if (until >= 0.0) headless_set_until(int64_t(until * 1000.0 + 0.5));
     if (wav) headless_capture_audio(1);
 
-    const int result = app_entry();
+    const int result = level ? app_entry_level(level) : app_entry();
 
     if (wav && headless_write_wav(wav) != 0) {
         std::fprintf(stderr, "tazzle-headless: cannot write %s\n", wav);

@@ -13,9 +13,11 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle [--scale N] [--fullscreen] [--help] [--version]\n"
+    "usage: tazzle [--scale N] [--fullscreen] [--level FILE.txt] [--help] [--version]\n"
     "  --scale N      show the 240x320 screen N times larger (default: the largest that fits)\n"
     "  --fullscreen   start in fullscreen; F11 or Alt+Enter switches\n"
+    "  --level FILE   play this level source again and again, reloaded when it changes, printing\n"
+    "                 every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
     "  --help         show this help\n"
     "  --version      show the version\n";
 
@@ -26,6 +28,7 @@ constexpr int MAX_SCALE = 16;
 int main(int argc, char** argv) {
     int scale = 0;
     int fullscreen = 0;
+    const char* level = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* opt = argv[i];
         if (std::strcmp(opt, "--help") == 0) {
@@ -38,6 +41,12 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(opt, "--fullscreen") == 0) {
             fullscreen = 1;
+        } else if (std::strcmp(opt, "--level") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tazzle: --level needs a level source file\n%s", USAGE);
+                return 2;
+            }
+            level = argv[++i];
         } else if (std::strcmp(opt, "--scale") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "tazzle: --scale needs a number\n%s", USAGE);
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tazzle: no display to open a window on\n");
         return 1;
     }
-    const int result = app_entry();
+    const int result = level ? app_entry_level(level) : app_entry();
     sdl_stop();
     return result;
 }

@@ -1,5 +1,6 @@
 // Level sources: the readable text format of a level, its compiler to the
-// "OOID" payload the game loads, and the way back from a payload to text.
+// "OOID" payload the game loads, and the way back from a payload to text;
+// the recorded solution as the "CUTS" payload stored beside each level.
 //
 //   # comment                       (anywhere; to the end of the line)
 //   theme forest                     space forest clouds dungeon cliff ice marble
@@ -24,6 +25,9 @@ constexpr int LEVEL_SCREEN_W = 240;
 constexpr int LEVEL_SCREEN_H = 320;
 constexpr int LEVEL_THEME_COUNT = 7;
 constexpr int LEVEL_NO_THEME = -1;      // a decoded level whose images follow no theme
+constexpr char LEVEL_SOLUTION_TAG[] = "CUTS";        // chunk type of a level's recorded solution
+constexpr char LEVEL_SOLUTION_NAME[] = "cuts2_%d";   // its resource name, beside "level2_%d"
+constexpr int LEVEL_SOLUTION_RECORD = 8;             // bytes a cut: rope slot, step (little-endian words)
 
 struct LevelRig {
     std::string name;
@@ -92,3 +96,11 @@ double level_theme_ground(int theme);
 void level_node_position(const Level& level, int node, int32_t* x, int32_t* y);
 // A rope kind's name ("hemp"), or "" for a kind without one.
 const char* level_rope_kind_name(int kind);
+// The "CUTS" payload of the level's recorded solution, one record a cut in order (empty without cuts).
+std::vector<uint8_t> level_solution_payload(const Level& level);
+// Reads a "CUTS" payload: whole records, rope slots 0..255, steps 0..3600 in order; 0, or -1 with *error.
+int level_solution_decode(const uint8_t* data, uint32_t size, std::vector<LevelCut>* out, std::string* error);
+// One recorded cut as a source line: "cut NAME STEP".
+std::string level_cut_line(const Level& level, int rope, int step);
+// The song a level of this theme plays, 1..7, as the 50 levels pair themes and songs.
+int level_theme_song(int theme);

@@ -1,7 +1,7 @@
 // Level sources to "OOID" payloads and back. Kind numbers come from the
 // content catalogue's own tables, so a name here always means what the game
 // builds for that number.
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,0 +1,357 @@
+// Levels played from their source (the maker's flow, in this process and through
+// tazzle-headless --level), and the "Watch solution" hint of the play session.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "content/content.h"
+#include "fixture.h"
+#include "gfx/gfx.h"
+#include "levelsrc/level_format.h"
+#include "pack/pack.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "shell/frame.h"
+#include "shell/shell.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int SOURCE_LEVEL = 4;  // where the fixture pack holds a compiled source
+
+// A blue ball swinging on a rope: the world moves at every step.
+const char SWING[] =
+    "theme forest\n"
+    "node hook anchor 60 60\n"
+    "node ball blue 160 60\n"
+    "rope r hemp hook ball\n";
+
+// Two of them.
+const char TWO_SWINGS[] =
+    "theme forest\n"
+    "node hook anchor 60 60\n"
+    "node ball blue 160 60\n"
+    "rope r hemp hook ball\n"
+    "node hook2 anchor 180 40\n"
+    "node ball2 blue 100 40\n"
+    "rope r2 hemp hook2 ball2\n";
+
+// A blue and a steel ball over the blue pot: cutting the blue one's rope wins, the steel one's loses.
+const char BLUE_AND_STEEL[] =
+    "theme forest\n"
+    "rig pot pot_blue fixed 120 262.5\n"
+    "node hook1 anchor 105 40\n"
+    "node blue blue 105 120\n"
+    "rope left hemp hook1 blue\n"
+    "node hook2 anchor 135 40\n"
+    "node steel steel 135 120\n"
+    "rope right hemp hook2 steel\n";
+const char BLUE_AND_STEEL_SOLUTION[] = "cut left 90\n";
+
+// Taps, in screen pixels.
+struct Point { int x, y; };
+constexpr Point LEFT_ROPE = {105, 80};
+constexpr Point RIGHT_ROPE = {135, 80};
+constexpr Point SCISSORS = {215, 295};
+constexpr Point ANYWHERE = {120, 40};
+constexpr Point WATCH_SOLUTION = {120, 188};
+constexpr int WHITE = 0xFFFF;  // the fixture's small font ink, and the hint button's edge
+
+Level compile_or_die(const std::string& text) {
+    Level level;
+    std::string error;
+    EXPECT_EQ(0, level_parse(text, "fixture.txt", &level, &error)) << error;
+    return level;
+}
+
+std::vector<ExtraResource> source_level(const std::string& text) {
+    const Level level = compile_or_die(text);
+    char name[32];
+    std::snprintf(name, sizeof name, LEVEL_SOLUTION_NAME, SOURCE_LEVEL);
+    return {{"OOID", "level2_" + std::to_string(SOURCE_LEVEL), level_compile(level)},
+            {LEVEL_SOLUTION_TAG, name, level_solution_payload(level)}};
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Pixels of the picture presented last that are exactly white within a rectangle.
+int white_pixels(int left, int top, int right, int bottom) {
+    const uint16_t* frame = headless_frame();
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) n += frame[y * SCREEN_W + x] == WHITE;
+    return n;
+}
+
+void start_script(const std::string& dir, const std::string& script, int64_t until_ms) {
+    headless_reset();
+    headless_set_dir(dir);
+    headless_set_shots_dir(dir);
+    plat_display_open();
+    std::string error;
+    ASSERT_EQ(0, headless_parse_script(script.c_str(), &error)) << error;
+    headless_set_until(until_ms);
+    stylus_down = 0;
+}
+
+// ---- the maker's flow, in this process ----------------------------------------
+
+TEST(LevelSource, PlaysTheSameWorldAsTheLevelCompiledIntoAPack) {
+    const std::string dir = fresh_run_dir("source_world_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, source_level(SWING)));
+    write_text(dir + "/swing.txt", SWING);
+    start_script(dir, "", 14060);  // the introduction, then 600 steps of play
+    ASSERT_EQ(0, level_flow((dir + "/swing.txt").c_str()));
+    const uint64_t played = world_hash();
+
+    packsys = new ko_packsystem();
+    packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+    packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+    ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
+    content_build();
+    ASSERT_EQ(0, world_load_level(SOURCE_LEVEL, nullptr, 0));
+    level_outcome = 0;
+    int matched_at = -1;
+    for (int step = 0; step <= 700 && matched_at < 0; ++step) {
+        if (world_hash() == played) matched_at = step;
+        world_step(0);
+    }
+    delete packsys;
+    packsys = nullptr;
+    EXPECT_EQ(600, matched_at);
+}
+
+struct Reload {
+    std::string path;
+    std::vector<int> node_counts;  // world.node_count when looked at
+    std::vector<uint64_t> hashes;
+};
+Reload reload;
+
+void write_two_swings(void*) { write_text(reload.path, TWO_SWINGS); }
+void write_broken(void*) { write_text(reload.path, std::string(TWO_SWINGS) + "rope r3 hemp hook nowhere\n"); }
+void write_fixed(void*) { write_text(reload.path, SWING); }
+void look(void*) {
+    reload.node_counts.push_back(world.node_count);
+    reload.hashes.push_back(world_hash());
+}
+
+TEST(LevelSource, ReloadsWhenTheFileChangesAndWaitsOutABrokenOne) {
+    const std::string dir = fresh_run_dir("source_reload_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    reload = Reload{dir + "/level.txt", {}, {}};
+    write_text(reload.path, SWING);
+    // Mid-level rewrites; the world is looked at between them.
+    start_script(dir, "10500 shot broken_a\n11500 shot broken_b\n", 15000);
+    headless_call_at(6000, write_two_swings, nullptr);
+    headless_call_at(7200, look, nullptr);
+    headless_call_at(9000, write_broken, nullptr);
+    headless_call_at(10200, look, nullptr);
+    headless_call_at(11800, look, nullptr);
+    headless_call_at(12000, write_fixed, nullptr);
+    headless_call_at(13200, look, nullptr);
+    headless_call_at(14000, look, nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, level_flow(reload.path.c_str()));
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(5u, reload.node_counts.size());
+    EXPECT_EQ(4, reload.node_counts[0]);  // the second version within a second of the rewrite
+    // While the file does not compile, the world stands still under the error...
+    EXPECT_EQ(reload.hashes[1], reload.hashes[2]);
+    EXPECT_EQ(read_shot(dir + "/broken_a.png"), read_shot(dir + "/broken_b.png"));
+    EXPECT_NE(std::string::npos, errors.find(reload.path + ":8: ")) << errors;
+    // ...and the fixed file plays again, from its start.
+    EXPECT_EQ(2, reload.node_counts[3]);
+    EXPECT_NE(reload.hashes[3], reload.hashes[4]);
+}
+
+TEST(LevelSource, ShowsTheErrorLineOverTheLastFrame) {
+    const std::string dir = fresh_run_dir("source_error_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    reload = Reload{dir + "/level.txt", {}, {}};
+    write_text(reload.path, SWING);
+    start_script(dir, "", 12000);
+    headless_call_at(9000, write_broken, nullptr);
+    headless_call_at(9500, look, nullptr);  // before the next look at the file: still playing
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, level_flow(reload.path.c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, white_pixels(0, 30, SCREEN_W, SCREEN_H - 40));  // the frozen picture, untouched below the text
+    EXPECT_GT(white_pixels(0, 0, SCREEN_W, 30), 20);              // the error line's letters at the top
+}
+
+TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
+    const std::string dir = fresh_run_dir("source_refused_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    write_text(dir + "/broken.txt", "theme forest\nnode a anchor 60 600\n");
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir + "/broken.txt", "broken.txt:2: "},
+        {dir + "/absent.txt", "cannot read"},
+    };
+    for (const auto& c : cases) {
+        start_script(dir, "", 5000);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, level_flow(c.path.c_str()));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    }
+}
+
+// ---- recording, through the program ----------------------------------------------
+
+TEST(LevelSource, TheCutsPrintedByAWinningRunPassTheLevelCheck) {
+    const std::string dir = fresh_run_dir("source_record_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    const std::string level = dir + "/level.txt";
+    write_text(level, BLUE_AND_STEEL);
+    std::ostringstream script;
+    script << "5000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n"
+           << "5100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n";
+    write_text(dir + "/script.txt", script.str());
+    const std::string run = "'" TAZZLE_BINARY_DIR "/tazzle-headless' --dir '" + dir + "' --level '" + level +
+                            "' --script '" + dir + "/script.txt' --until 8 > '" + dir + "/out.txt'";
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::vector<uint8_t> out = read_file(dir + "/out.txt");
+    const std::string printed(out.begin(), out.end());
+    const size_t won = printed.find("# won");
+    ASSERT_NE(std::string::npos, won) << printed;
+    EXPECT_EQ(0u, printed.find("cut left "));  // printed when it was made, too
+    const std::string solution = printed.substr(printed.find('\n', won) + 1);
+    EXPECT_EQ(0u, solution.find("cut left ")) << solution;
+
+    write_text(level, std::string(BLUE_AND_STEEL) + solution);
+    const std::string check = "'" TAZZLE_BINARY_DIR "/tazzle-level' check '" + level + "' > '" + dir + "/check.txt'";
+    EXPECT_EQ(0, std::system(check.c_str())) << std::string(read_file(dir + "/check.txt").begin(),
+                                                             read_file(dir + "/check.txt").end());
+}
+
+// ---- the hint ----------------------------------------------------------------------
+
+class HintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fresh_run_dir("hint_" + std::to_string(getpid()));
+        ASSERT_EQ(0, write_fixture_pack(dir, source_level(std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION)));
+        packsys = new ko_packsystem();
+        packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+        packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
+        packsys->registertype(fourcc("OOID"), nullptr, nullptr);
+        packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
+        ko_wave_open_offline();
+        ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
+        packsys->loadall();
+        content_build();
+    }
+    static void TearDownTestSuite() {
+        ko_wave_close();
+        delete packsys;
+        packsys = nullptr;
+    }
+    // One play of the source level, cutting a rope a second into play; whether the
+    // failure or success screen showed the hint button, and the session's result.
+    struct Played {
+        bool button;
+        int result;
+    };
+    Played play(Point rope, const std::string& after_end = "7500 tap 120 40\n") {
+        std::ostringstream s;
+        s << "5000 tap " << rope.x << " " << rope.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n"
+          << after_end;
+        start_script(dir, s.str(), 30000);
+        headless_call_at(7000, look_for_button, nullptr);
+        button_seen = false;
+        PlayerRecord record{};
+        const int result = run_play_session(&record, 0, SOURCE_LEVEL);
+        return {button_seen, result};
+    }
+    static void look_for_button(void*) { button_seen = white_pixels(56, 176, 184, 177) == 128; }
+    static bool button_seen;
+    static std::string dir;
+};
+
+bool HintTest::button_seen;
+std::string HintTest::dir;
+
+TEST_F(HintTest, WatchSolutionShowsAfterThreeFailuresInARowOnOneLevel) {
+    const struct {
+        const char* plays;  // W win, L loss on the source level, O a loss on another level
+        bool button;        // on the last failure screen
+    } cases[] = {
+        {"LL", false}, {"LLL", true}, {"LLLL", true}, {"LLWLL", false}, {"LLOL", false}, {"LWLLL", true},
+    };
+    for (const auto& c : cases) {
+        play(LEFT_ROPE);  // a win first: every case starts with no failure behind it
+        bool button = false;
+        for (const char* p = c.plays; *p; ++p) {
+            if (*p == 'O') {
+                start_script(dir, "7500 tap 120 40\n", 30000);
+                PlayerRecord record{};
+                EXPECT_EQ(-1, run_play_session(&record, 0, FIXTURE_LOSE_LEVEL));
+                continue;
+            }
+            const Played played = play(*p == 'W' ? LEFT_ROPE : RIGHT_ROPE);
+            EXPECT_EQ(*p == 'W' ? 1 : -1, played.result) << c.plays;
+            if (*p == 'W') {
+                EXPECT_FALSE(played.button) << c.plays;
+            }
+            button = played.button;
+        }
+        EXPECT_EQ(c.button, button) << c.plays;
+    }
+}
+
+struct ReplayLook {
+    int ms;
+    bool label;         // "SOLUTION" at the top
+    uint16_t scissors;  // a pixel of the scissors button's place: the button shows with a selection
+    int outcome;
+};
+std::vector<ReplayLook> replay_looks;
+
+void look_at_replay(void* ms) {
+    replay_looks.push_back({int(reinterpret_cast<intptr_t>(ms)), white_pixels(80, 4, 160, 20) > 0,
+                            headless_frame()[298 * SCREEN_W + 218], level_outcome});
+}
+
+TEST_F(HintTest, TheReplayWinsOnScreenWithTheSelectionAndLabelThenRestartsForThePlayer) {
+    for (int i = 0; i < HINT_FAILURES - 1; ++i) play(RIGHT_ROPE);
+    std::ostringstream s;
+    s << "5000 tap " << RIGHT_ROPE.x << " " << RIGHT_ROPE.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y
+      << "\n7500 tap " << WATCH_SOLUTION.x << " " << WATCH_SOLUTION.y << "\n";
+    start_script(dir, s.str(), 30000);
+    // The replay starts at 7.5 s; its cut comes 90 steps (1.5 s) later, its rope selected half a second before.
+    for (int ms : {8400, 8900, 11000}) headless_call_at(ms, look_at_replay, reinterpret_cast<void*>(intptr_t(ms)));
+    replay_looks.clear();
+    PlayerRecord record{};
+    record.level = SOURCE_LEVEL;
+    EXPECT_EQ(0, run_play_session(&record, 0, SOURCE_LEVEL));  // the level starts again for the player
+    EXPECT_EQ(SOURCE_LEVEL, record.level);
+    ASSERT_EQ(3u, replay_looks.size());
+    for (const ReplayLook& l : replay_looks) EXPECT_TRUE(l.label) << l.ms;
+    EXPECT_EQ(0, replay_looks[0].outcome);
+    EXPECT_NE(replay_looks[0].scissors, replay_looks[1].scissors);  // selected before the cut
+    EXPECT_EQ(replay_looks[0].scissors, replay_looks[2].scissors);  // and cut
+    EXPECT_EQ(1, replay_looks[2].outcome);                          // the replay won on screen
+}
+
+TEST_F(HintTest, ATapStopsTheReplay) {
+    for (int i = 0; i < HINT_FAILURES - 1; ++i) play(RIGHT_ROPE);
+    const Played stopped = play(RIGHT_ROPE, "7500 tap 120 188\n8000 tap 120 40\n");
+    EXPECT_TRUE(stopped.button);
+    EXPECT_EQ(0, stopped.result);
+    EXPECT_EQ(0, level_outcome);  // stopped before its cut
+}
+
+}  // namespace
