@@ -254,6 +254,7 @@ void take_change(Session* s, Attempt* a) {
             ko_midi_play(packsys->getres(TAG_MIDI, song));
         }
         restart_attempt(*s, a, false, {});
+        if (streak_level == s->level) streak_count = 0;  // a changed level is a new one to fail at
     } else if (!a->broken) {
         a->broken = true;
         std::memcpy(broken_picture, frame_buffer, sizeof frame_buffer);
