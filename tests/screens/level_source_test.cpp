@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int SOURCE_LEVEL = 4;  // where the fixture pack holds a compiled source
+constexpr int UNSOLVED_LEVEL = 5;  // the same level without its recorded solution
 
 // A blue ball swinging on a rope: the world moves at every step.
 const char SWING[] =
@@ -243,7 +244,9 @@ class HintTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = fresh_run_dir("hint_" + std::to_string(getpid()));
-        ASSERT_EQ(0, write_fixture_pack(dir, source_level(std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION)));
+        std::vector<ExtraResource> extra = source_level(std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION);
+        extra.push_back({"OOID", "level2_" + std::to_string(UNSOLVED_LEVEL), extra[0].payload});
+        ASSERT_EQ(0, write_fixture_pack(dir, extra));
         packsys = new ko_packsystem();
         packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
         packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
@@ -265,7 +268,7 @@ protected:
         bool button;
         int result;
     };
-    Played play(Point rope, const std::string& after_end = "7500 tap 120 40\n") {
+    Played play(Point rope, const std::string& after_end = "7500 tap 120 40\n", int level = SOURCE_LEVEL) {
         std::ostringstream s;
         s << "5000 tap " << rope.x << " " << rope.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n"
           << after_end;
@@ -273,7 +276,7 @@ protected:
         headless_call_at(7000, look_for_button, nullptr);
         button_seen = false;
         PlayerRecord record{};
-        const int result = run_play_session(&record, 0, SOURCE_LEVEL);
+        const int result = run_play_session(&record, 0, level);
         return {button_seen, result};
     }
     static void look_for_button(void*) { button_seen = white_pixels(56, 176, 184, 177) == 128; }
@@ -286,10 +289,12 @@ std::string HintTest::dir;
 
 TEST_F(HintTest, WatchSolutionShowsAfterThreeFailuresInARowOnOneLevel) {
     const struct {
-        const char* plays;  // W win, L loss on the source level, O a loss on another level
+        const char* plays;  // W win, L loss on the source level, O a loss on another level,
+                            // N a loss on a level whose pack holds no solution
         bool button;        // on the last failure screen
     } cases[] = {
         {"LL", false}, {"LLL", true}, {"LLLL", true}, {"LLWLL", false}, {"LLOL", false}, {"LWLLL", true},
+        {"NNN", false},
     };
     for (const auto& c : cases) {
         play(LEFT_ROPE);  // a win first: every case starts with no failure behind it
@@ -301,7 +306,8 @@ TEST_F(HintTest, WatchSolutionShowsAfterThreeFailuresInARowOnOneLevel) {
                 EXPECT_EQ(-1, run_play_session(&record, 0, FIXTURE_LOSE_LEVEL));
                 continue;
             }
-            const Played played = play(*p == 'W' ? LEFT_ROPE : RIGHT_ROPE);
+            const Played played = play(*p == 'W' ? LEFT_ROPE : RIGHT_ROPE, "7500 tap 120 40\n",
+                                       *p == 'N' ? UNSOLVED_LEVEL : SOURCE_LEVEL);
             EXPECT_EQ(*p == 'W' ? 1 : -1, played.result) << c.plays;
             if (*p == 'W') {
                 EXPECT_FALSE(played.button) << c.plays;
