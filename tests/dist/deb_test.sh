@@ -34,7 +34,7 @@ done
 
 echo "== the unpacked game starts"
 start_game unpacked "$root/usr/games/tazzle" HOME="$work/home"
-sleep 3
+wait_for 60 test -d "$work/home/.local/share/tazzle" || true
 expect_clean_stop unpacked
 [ -d "$work/home/.local/share/tazzle" ] || fail "unpacked: ~/.local/share/tazzle was not made"
 

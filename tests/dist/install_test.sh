@@ -45,7 +45,11 @@ start_game installed "$root/bin/tazzle" HOME="$work/home1"
 start_game beside "$work/beside/tazzle" HOME="$work/home2" XDG_DATA_HOME="$work/xdg2"
 start_game xdg "$root/bin/tazzle" HOME="$work/home3" XDG_DATA_HOME="$work/xdg3"
 start_game uncreatable "$root/bin/tazzle" HOME="$work/home4" XDG_DATA_HOME="$work/not-a-folder/data"
-sleep 3
+# The save folder is settled once the pack is loaded; a loaded machine may take a while.
+wait_for 60 test -d "$work/home1/.local/share/tazzle" || true
+wait_for 60 test -d "$work/xdg3/tazzle" || true
+wait_for 60 test -s "$work/uncreatable.err" || true
+sleep 1  # the copy beside did the same work; give it a moment more
 for name in installed beside xdg uncreatable; do expect_clean_stop "$name"; done
 
 [ -d "$work/home1/.local/share/tazzle" ] || fail "installed: ~/.local/share/tazzle was not made"

@@ -25,6 +25,17 @@ stop_game() {
   return "$status"
 }
 
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds; false when the time runs out.
+wait_for() {
+  local tenths=$(($1 * 10))
+  shift
+  while ! "$@"; do
+    tenths=$((tenths - 1))
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
 fail() {
   echo "FAIL $*" >&2
   failures=$((failures + 1))
