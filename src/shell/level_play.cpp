@@ -105,9 +105,9 @@ int level_flow(const char* path) {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
     packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
-    const std::string pack_path = exe_dir_path("tazzle2.pak");
-    if (packsys->openpack(pack_path.c_str()) != 0) {
-        std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
+    const std::string pack_path = find_pack_path();
+    if (pack_path.empty() || packsys->openpack(pack_path.c_str()) != 0) {
+        if (!pack_path.empty()) std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
         engine_stop();
         return 1;
     }
