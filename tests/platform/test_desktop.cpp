@@ -46,13 +46,14 @@ TEST(DesktopProgram, TakesItsFourOptionsAndRefusesOthers) {
         const char* err_starts;  // what stderr begins with ("" for nothing)
     };
     const Case cases[] = {
-        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen] [--help] [--version]\n", ""},
+        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen] [--level FILE.txt] [--help] [--version]\n", ""},
         {"--version", 0, "tazzle ", ""},
         {"--scale 2 --help", 0, "usage: tazzle", ""},
         {"--frobnicate", 2, "", "tazzle: unknown option --frobnicate\nusage: tazzle"},
         {"-h", 2, "", "tazzle: unknown option -h\n"},
         {"--scale=2", 2, "", "tazzle: unknown option --scale=2\n"},
         {"--scale", 2, "", "tazzle: --scale needs a number\nusage: tazzle"},
+        {"--level", 2, "", "tazzle: --level needs a level source file\nusage: tazzle"},
         {"--scale 0", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
         {"--scale 17", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
         {"--scale 2x", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
