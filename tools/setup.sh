@@ -38,6 +38,7 @@ test_packages=(
   groff-base=cmd:groff
   lintian=cmd:lintian
   dpkg-dev=cmd:dpkg-shlibdeps  # the package's run-time dependencies
+  file=cmd:file                # cpack finds the programs to hand to dpkg-shlibdeps with it
 )
 
 case "${1:-play}" in
