@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   xvfb xauth   # for screenshots of the real window: xvfb-run ./play
+  clang libclang-rt-14-dev   # the fuzz targets (tools/fuzz.sh): libFuzzer and the sanitizers
 )
 
 missing=()
