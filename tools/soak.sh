@@ -3,8 +3,9 @@
 # (tools/soak/soak_script.cpp) for VIRTUAL_MINUTES of game time, run after run, each
 # run ending with a close and the next starting on the same player files. After every
 # run it checks: no crash, hang or sanitizer report; the process ended when closed;
-# every player file is 1064 bytes of version 514 and config.dat 12 bytes; no player's
-# level went down, but to 1 for a new player. Prints what the runs covered.
+# every player file is 1064 bytes of version 514 and config.dat 12 bytes; a player's
+# level never went down, unless a new player took the slot (it was free, or its player
+# was deleted, and a name was entered). Prints what the runs covered.
 #   tools/soak.sh [VIRTUAL_MINUTES] [BUILD_DIR]   (default 10 minutes, build/)
 # TAZZLE_SOAK_SEED sets the first run's seed (default 1); a failing run's script and
 # log are kept in BUILD_DIR/soak/.
@@ -30,7 +31,7 @@ seed="${TAZZLE_SOAK_SEED:-1}"
 total_ms=$(( minutes * 60000 ))
 done_ms=0
 runs=0
-declare -A level_before
+declare -A level_before free_before
 : >"$work/trace"
 
 fail() {
@@ -58,6 +59,10 @@ while [ "$done_ms" -lt "$total_ms" ]; do
   set -e
   runs=$(( runs + 1 ))
   done_ms=$(( done_ms + length_ms ))
+  new_player=0
+  grep -q '^screen: name entry' "$work/run.log" && new_player=1
+  deleted=0
+  grep -q '^screen: confirm dialog' "$work/run.log" && deleted=1
   [ "$rc" -eq 124 ] && fail "still running long after its close (hang)"
   [ "$rc" -ne 0 ] && fail "exit status $rc"
   grep -q -E 'Sanitizer|runtime error:' "$work/run.log" && fail "sanitizer report"
@@ -72,10 +77,12 @@ while [ "$done_ms" -lt "$total_ms" ]; do
     level="$(word "$f" 36)"
     { [ "$level" -ge 1 ] && [ "$level" -le 51 ]; } || fail "save.00$slot holds level $level"
     before="${level_before[$slot]:-1}"
-    if [ "$level" -lt "$before" ] && [ "$level" -ne 1 ]; then
+    if [ "$level" -lt "$before" ] &&
+       ! { [ "$new_player" = 1 ] && { [ "${free_before[$slot]:-1}" = 1 ] || [ "$deleted" = 1 ]; }; }; then
       fail "the level of save.00$slot went down from $before to $level"
     fi
     level_before[$slot]="$level"
+    free_before[$slot]="$([ "$(od -An -tu1 -j 4 -N 1 "$f" | tr -d ' ')" = 0 ] && echo 1 || echo 0)"
   done
   grep -E '^(screen: |level [0-9]+: )' "$work/run.log" >>"$work/trace" || true
   seed=$(( seed + 1 ))

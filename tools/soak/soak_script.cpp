@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
                 t += uniform(100, 2500);
                 std::printf("%ld keyup %s\n", t, key);
             } else if (uniform(0, 3) == 0) {
-                std::string text;
-                for (int n = uniform(1, 8); n > 0; --n) text += char(uniform(32, 126));
+                std::string text(1, char(uniform(33, 126)));  // the line must not end at its command
+                for (int n = uniform(0, 7); n > 0; --n) text += char(uniform(32, 126));
                 std::printf("%ld text %s\n", t, text.c_str());
             } else {
                 std::printf("%ld key %s\n", t, key);
