@@ -177,6 +177,7 @@ void draw_error(const std::string& text) {
 // Fades the starting picture and the title song out, then the level and its song in:
 // 0, CHANGED when the level source changed meanwhile, or negative on quit or a missing resource.
 int run_introduction(Session* s) {
+    ko_log(LOG_PROGRESS, "screen: introduction");
     PackResource* text_ready = packsys->getres(TAG_IMAG, "Text_Ready");
     PackResource* snd_ready = packsys->getres(TAG_SAMP, "snd_Ready");
     if (!text_ready || !snd_ready) return SCREEN_MISSING;
@@ -297,6 +298,7 @@ void note_end(const Session& s, Attempt* a) {
 
 // One run of the level: 0 restart, 1 won, -1 lost or quit, PAUSE_QUIT (source session), -10.
 int play_level(Session* s) {
+    ko_log(LOG_PROGRESS, "screen: play");
     static const char* const images[] = {"Text_Go", "Text_Success", "Text_Failure", "Button_Scissors",
                                          "Button_Menu", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
