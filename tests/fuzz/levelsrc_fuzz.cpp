@@ -1,10 +1,11 @@
 // The level source compiler: text that parses compiles to a payload which
 // decodes, and whose source text, written back, compiles to the same payload.
+// The same bytes read as a recorded solution ("CUTS") give cuts in bounds or none.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ void fail(const char* what, const std::string& detail) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<LevelCut> cuts;
+    std::string why;
+    if (level_solution_decode(data, uint32_t(size), &cuts, &why) == 0) {
+        for (size_t i = 0; i < cuts.size(); ++i)
+            if (cuts[i].rope < 0 || cuts[i].rope >= LEVEL_MAX_OBJECTS || cuts[i].step < 0 ||
+                cuts[i].step > LEVEL_MAX_STEPS || (i > 0 && cuts[i].step < cuts[i - 1].step))
+                fail("a solution cut out of bounds", std::to_string(i));
+    } else if (!cuts.empty() || why.empty()) {
+        fail("a refused solution leaves cuts or no reason", why);
+    }
     const std::string text(reinterpret_cast<const char*>(data), size);
     Level level;
     std::string error;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "level_format.h"
+#include "levelsrc/level_format.h"
 #include "platform/platform.h"
 #include "save/save.h"
 
