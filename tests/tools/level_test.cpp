@@ -160,7 +160,6 @@ TEST(LevelCompile, EveryMistakeNamesFileAndLine) {
         const char* text;
         int line;
         const char* says;
-        bool ok;
     } cases[] = {
         {"theme ice\nwobble 1 2\n", 2, "unknown line"},
         {"theme ice\nnode a red 10 10\nrope r hemp a b\n", 3, "unknown node \"b\""},
@@ -289,7 +288,7 @@ TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
         const std::string path = test_temp_dir() + "/" + c.name + ".txt";
         write_text(path, c.text);
         std::string out;
-        int status = run_capture(TOOL + " check --pace " + path, &out);
+        int status = run_capture(TOOL + " check " + path, &out);
         EXPECT_NE(out.find(c.says), std::string::npos) << c.name << ": " << out;
         EXPECT_EQ(status == 0, c.ok) << c.name << ": " << out;
     }

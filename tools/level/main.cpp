@@ -19,8 +19,8 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check [--pace] [--window STEPS] FILE...|all\n"
-    "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP]\n"
+    "usage: tazzle-level check [--window STEPS] FILE...|all\n"
+    "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level dump PACK level2_N\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n";
@@ -99,7 +99,7 @@ int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit
 }
 
 // window: the steps each cut must hold either way, or 0 for the level's own.
-int check_one(const std::string& path, bool pace, int window) {
+int check_one(const std::string& path, int window) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
@@ -131,26 +131,23 @@ int check_one(const std::string& path, bool pace, int window) {
         std::printf("%s: FAIL: the rope of cut %d cannot be tapped when it is due\n", name.c_str(), win.missed_tap + 1);
         return -1;
     }
-    const char* verdict = pace ? "FAIL" : "note";
-    int faults = 0;
     if (int k = level_pace_fault(level.cuts)) {
         const LevelCut& c = level.cuts[size_t(k - 1)];
         if (k == 1)
-            std::printf("%s: %s: the first cut comes at step %d, before a person can act (step %d)\n", name.c_str(),
-                        verdict, c.step, PACE_FIRST);
+            std::printf("%s: FAIL: the first cut comes at step %d, before a person can act (step %d)\n", name.c_str(),
+                        c.step, PACE_FIRST);
         else
-            std::printf("%s: %s: cut %d comes %d steps after the one before; a person needs %d\n", name.c_str(),
-                        verdict, k, c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
-        ++faults;
+            std::printf("%s: FAIL: cut %d comes %d steps after the one before; a person needs %d\n", name.c_str(), k,
+                        c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
+        return -1;
     }
     const int need = window > 0 ? window : level_window(level_number(name));
     std::string miss;
     const int held = window_held(level, bytes, std::max(need, WINDOW_LIMIT), &miss);
     if (held < need) {
-        std::printf("%s: %s: %s, inside the window of %d steps\n", name.c_str(), verdict, miss.c_str(), need);
-        ++faults;
+        std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
+        return -1;
     }
-    if (pace && faults) return -1;
     std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
                 "(needs %d)\n",
                 name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
@@ -160,14 +157,11 @@ int check_one(const std::string& path, bool pace, int window) {
 
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
-    bool pace = false;
     int window = 0;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
             files.insert(files.end(), all.begin(), all.end());
-        } else if (std::strcmp(argv[i], "--pace") == 0) {
-            pace = true;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
             if (window < 1) return std::fputs(USAGE, stderr), 2;
@@ -180,7 +174,7 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f, pace, window) != 0;
+    for (const std::string& f : files) failed += check_one(f, window) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
@@ -193,7 +187,7 @@ constexpr long PACE_BUDGET = 10000;  // human-paced tries a difficulty figure is
 // PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
 // A try ends at its outcome, or settle steps after its last cut.
 int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int grid, long budget,
-               int horizon, int settle) {
+               int horizon, int settle, size_t list) {
     const int ropes = int(level.ropes.size());
     // Sequences of k paced times up to the horizon on grid g: C(m + k, k) for m = slack / g.
     auto count_times = [&](int k, int g) {
@@ -232,7 +226,7 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
                 ++tried;
                 if (result.outcome == 1) {
                     ++won;
-                    if (shown.size() < 12)
+                    if (shown.size() < list)
                         shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
                 }
                 self(self);
@@ -255,13 +249,14 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
 
 int cmd_solve(int argc, char** argv) {
     if (argc < 1) return std::fputs(USAGE, stderr), 2;
-    int grid = 0, budget = 0, horizon = 0;
+    int grid = 0, budget = 0, horizon = 0, list = 12;
     bool pace = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pace") == 0) pace = true;
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc) grid = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--budget") == 0 && i + 1 < argc) budget = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--horizon") == 0 && i + 1 < argc) horizon = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) list = std::max(0, std::atoi(argv[++i]));
         else return std::fputs(USAGE, stderr), 2;
     }
     Level level;
@@ -278,7 +273,8 @@ int cmd_solve(int argc, char** argv) {
                                PACE_FIRST + PACE_GAP * (ropes - 1) + 60);
         // A try may take as long after its last cut as the recorded solution does, and 150 steps more.
         const int settle = (best.outcome == 1 ? best.steps - level.cuts.back().step : 600) + 150;
-        return solve_pace(level, bytes, base_name(argv[0]), grid, budget > 0 ? budget : PACE_BUDGET, horizon, settle);
+        return solve_pace(level, bytes, base_name(argv[0]), grid, budget > 0 ? budget : PACE_BUDGET, horizon, settle,
+                          size_t(list));
     }
     if (budget <= 0) budget = 1500;
     if (horizon <= 0) horizon = (level.cuts.empty() ? 120 : level.cuts.back().step) + 60;
