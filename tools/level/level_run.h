@@ -11,7 +11,7 @@
 constexpr int NO_CUT_GRACE = 300;  // steps a level must run uncut before it may be lost
 constexpr int PACE_FIRST = 60;     // a person's first cut comes this many steps after play begins at the earliest
 constexpr int PACE_GAP = 30;       // steps between two cuts: a tap on the next rope, then one on the scissors
-constexpr int SELECT_LEAD = 1;     // steps from the tap that selects a rope to the scissors tap that cuts it
+constexpr int SELECT_LEAD = 15;    // steps from the tap that selects a rope to the scissors tap that cuts it
 constexpr int WINDOW_LIMIT = 30;   // the widest timing window the check measures, each way
 
 // Where a player taps to select a rope, in whole screen pixels.

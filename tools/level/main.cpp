@@ -506,10 +506,10 @@ int cmd_playthrough(int argc, char** argv) {
                      frame_ms(begin));
         const long play = begin + INTRO_FRAMES;  // play frame 0: no step yet
         for (size_t k = 0; k < level.cuts.size(); ++k) {
-            // Frame i of play has run max(0, i - 1) steps when it takes its taps.
+            // Frame i of play has run max(0, i - 1) steps when it takes its taps: the rope is
+            // tapped SELECT_LEAD steps before the cut, then the scissors in frame step + 1.
             const long step = level.cuts[k].step;
-            // Touch and lift in one frame, so a tap in the very next frame is a touch of its own.
-            const long select = frame_ms(play + step), scissors = frame_ms(play + step + 1);
+            const long select = frame_ms(play + step + 1 - SELECT_LEAD), scissors = frame_ms(play + step + 1);
             std::fprintf(out, "%ld down %d %d  # select %s\n%ld up %d %d\n", select, r.taps[k].x, r.taps[k].y,
                          level.ropes[size_t(level.cuts[k].rope)].name.c_str(), select, r.taps[k].x, r.taps[k].y);
             std::fprintf(out, "%ld down 217 297  # scissors\n%ld up 217 297\n", scissors, scissors);
