@@ -267,10 +267,11 @@ int cmd_solve(int argc, char** argv) {
     RunResult best = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, false);
     const int limit = std::min(LEVEL_MAX_STEPS, (best.outcome == 1 ? best.steps : 600) + 600);
     if (pace) {
-        // Up to 60 steps after the last recorded cut, and room for every rope at a person's pace.
+        // Up to 60 steps after the last recorded cut, and at least three seconds of choice
+        // beyond the time every rope takes at a person's pace.
         if (horizon <= 0)
             horizon = std::max((level.cuts.empty() ? PACE_FIRST : level.cuts.back().step) + 60,
-                               PACE_FIRST + PACE_GAP * (ropes - 1) + 60);
+                               PACE_FIRST + PACE_GAP * (ropes - 1) + 180);
         // A try may take as long after its last cut as the recorded solution does, and 150 steps more.
         const int settle = (best.outcome == 1 ? best.steps - level.cuts.back().step : 600) + 150;
         return solve_pace(level, bytes, base_name(argv[0]), grid, budget > 0 ? budget : PACE_BUDGET, horizon, settle,
