@@ -110,6 +110,7 @@ function firstRunScript() {
     if (['title', 'new player', 'done', 'instructions', 'begin'].includes(note)) {
       script.push({ ms: ms - 400, what: `shot before-${note.replace(' ', '-')}` });
     }
+    if (note === 'scissors') script.push({ ms: ms + 300, what: 'shot falling' });
     if (note.startsWith('won')) script.push({ ms: ms - 100, what: 'shot success' });
     if (m[2] === 'tap') {
       script.push({ ms, what: `down ${where}` }, { ms, what: `up ${where}` });
@@ -117,7 +118,7 @@ function firstRunScript() {
       script.push({ ms, what: `${m[2]} ${where}` });
     }
   }
-  return script;
+  return script.sort((a, b) => a.ms - b.ms);  // stable: events of one time keep their order
 }
 
 // ---- the browser ----
@@ -176,8 +177,11 @@ async function playVirtual(page, script, shots) {
     const [what, ...args] = event.what.split(' ');
     if (what === 'down' || what === 'up') {
       const [x, y] = await pagePoint(page, Number(args[0]), Number(args[1]));
+      // The browser confirms a touch before the page has it: wait for the page, the clock held.
+      const seen = await page.evaluate(() => window.tazzle.inputs());
       if (what === 'down') await page.touchscreen.touchStart(x, y);
       else await page.touchscreen.touchEnd();
+      await page.waitForFunction((n) => window.tazzle.inputs() > n, { timeout: 5000 }, seen);
     } else if (what === 'focus-out' || what === 'focus-in') {
       await page.evaluate((hidden) => {
         Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
@@ -232,7 +236,7 @@ describe('the browser build', { concurrency: false }, () => {
     const page = await openPage('?clock=virtual');
     const compared = await playVirtual(page, script, shots);
     assert.deepEqual(compared, ['before-title', 'before-new-player', 'before-done', 'before-instructions',
-      'before-begin', 'success']);
+      'before-begin', 'falling', 'success']);
     // The win raises the player to level 2 on the options screen, and the files are flushed.
     const end = script[script.length - 1].ms + 3000;
     await page.evaluate((ms) => window.tazzle.runUntil(ms), end);

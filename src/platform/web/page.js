@@ -230,6 +230,7 @@ Module.web = (function () {
   window.tazzle = {
     started: () => web.started === true,  // the pack and the player's files are in place
     frames: () => Module._web_frame_count(),
+    inputs: () => Module._web_input_events(),
     firstFrameMs: () => web.firstFrameMs,
     audioState: () => (audio ? audio.state : 'none'),
     audioRate: () => (audio ? audio.sampleRate : 0),

@@ -34,6 +34,7 @@ int presented = 0;
 bool touch_down = false;
 int touch_id = 0;
 bool mouse_down = false;
+int input_events = 0;  // DOM input events handled
 
 // The virtual clock.
 bool virtual_clock = false;
@@ -81,6 +82,7 @@ void to_screen(double client_x, double client_y, int* x, int* y) {
 // ---- DOM events ----
 
 EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
+    ++input_events;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -104,6 +106,7 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
 }
 
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
+    ++input_events;
     int x = 0, y = 0;
     to_screen(e->clientX, e->clientY, &x, &y);
     switch (type) {
@@ -157,6 +160,7 @@ int key_code(const EmscriptenKeyboardEvent* e) {
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
+    ++input_events;
     if (e->metaKey) return EM_FALSE;  // the system's and the browser's own shortcuts
     const int code = key_code(e);
     const int mods = (e->shiftKey ? PLAT_MOD_SHIFT : 0) | (e->altKey ? PLAT_MOD_ALT : 0) |
@@ -314,6 +318,7 @@ const int16_t* web_audio_fill() {
 
 double web_audio_blocks() { return audio_blocks; }
 int web_frame_count() { return presented; }
+int web_input_events() { return input_events; }
 
 double web_virtual_ms() { return virtual_clock ? double(now - VIRTUAL_START) / VIRTUAL_PER_MS : -1.0; }
 

@@ -22,6 +22,8 @@ extern "C" {
 const int16_t* web_audio_fill();
 // Blocks the mixer has filled since the sound opened.
 double web_audio_blocks();
+// Touch, mouse and key events handled so far.
+int web_input_events();
 // Frames presented so far.
 int web_frame_count();
 // Virtual milliseconds since the start, or -1 with the real clock.
