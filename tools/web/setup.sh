@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the browser build and its tests need: Debian's emscripten, node-acorn
-# (its JavaScript optimiser), chromium, the zlib source package (built for wasm by
-# tools/web/build.sh), and the pinned puppeteer-core in tools/web/node_modules.
+# Installs what the browser build needs: Debian's emscripten, node-acorn (its JavaScript
+# optimiser) and the zlib source package (built for wasm by tools/web/build.sh); for the
+# tests also chromium and the pinned puppeteer-core in tools/web/node_modules.
+# usage: tools/web/setup.sh [play|test]   (default: test)
 # Does nothing when everything is present; uses sudo when not run as root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -10,7 +11,12 @@ root="$(cd "$here/../.." && pwd)"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-packages=(emscripten node-acorn chromium dpkg-dev nodejs npm)
+set_name="${1:-test}"
+case "$set_name" in
+  play) packages=(emscripten node-acorn dpkg-dev nodejs) ;;
+  test) packages=(emscripten node-acorn dpkg-dev nodejs npm chromium) ;;
+  *) echo "usage: tools/web/setup.sh [play|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -55,6 +61,6 @@ if [ $need_source -eq 1 ]; then
 fi
 
 # puppeteer-core, exactly as the lockfile pins it; it drives Debian's chromium.
-if ! grep -qs '"version": "24.43.1"' "$here/node_modules/puppeteer-core/package.json"; then
+if [ "$set_name" = test ] && ! grep -qs '"version": "24.43.1"' "$here/node_modules/puppeteer-core/package.json"; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >&2)
 fi
