@@ -36,7 +36,8 @@ function headless(dir, script, name) {
   const shots = path.join(dir, name + '-shots');
   fs.mkdirSync(shots, { recursive: true });
   const file = path.join(dir, name + '.script');
-  fs.writeFileSync(file, script.map((e) => `${e.ms} ${e.what}`).join('\n') + '\n');
+  const lines = script.filter((e) => !e.what.startsWith('finger')).map((e) => `${e.ms} ${e.what}`);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
   const end = Math.max(...script.map((e) => e.ms));
   run(path.join(NATIVE, 'tazzle-headless'),
     ['--dir', dir, '--script', file, '--shots', shots, '--until', String(end / 1000 + 1)]);
@@ -110,10 +111,18 @@ function firstRunScript() {
     if (['title', 'new player', 'done', 'instructions', 'begin'].includes(note)) {
       script.push({ ms: ms - 400, what: `shot before-${note.replace(' ', '-')}` });
     }
-    if (note === 'scissors') script.push({ ms: ms + 300, what: 'shot falling' });
+    if (note === 'scissors') {
+      script.push({ ms: ms + 1, what: 'finger-up' }, { ms: ms + 300, what: 'shot falling' });
+    }
     if (note.startsWith('won')) script.push({ ms: ms - 100, what: 'shot success' });
     if (m[2] === 'tap') {
       script.push({ ms, what: `down ${where}` }, { ms, what: `up ${where}` });
+    } else if (note.startsWith('select')) {
+      // A second finger lands on the pause button while the first selects the rope, and stays
+      // down past the scissors: the page ignores it, and the scissors tap is a touch of its own.
+      script.push({ ms, what: `down ${where}` }, { ms, what: 'finger-down 20 305' });
+    } else if (note === 'scissors') {
+      script.push({ ms, what: `down ${where}` });
     } else {
       script.push({ ms, what: `${m[2]} ${where}` });
     }
@@ -168,19 +177,34 @@ async function pagePoint(page, x, y) {
   }, x, y);
 }
 
-// Plays a script on a page with the virtual clock; every shot is compared with tazzle-headless's.
-async function playVirtual(page, script, shots) {
+// Plays a script on a page with the virtual clock, by touch or with the mouse; every shot is
+// compared with tazzle-headless's. "finger-down" and "finger-up" move a second finger, which the
+// native run never sees.
+async function playVirtual(page, script, shots, input = 'touch') {
   const compared = [];
+  const fingers = {};
   for (const event of script) {
     const at = await page.evaluate((ms) => window.tazzle.runUntil(ms), event.ms);
     assert.ok(at >= event.ms && at < event.ms + 17, `held at ${at} ms for an event at ${event.ms} ms`);
     const [what, ...args] = event.what.split(' ');
-    if (what === 'down' || what === 'up') {
-      const [x, y] = await pagePoint(page, Number(args[0]), Number(args[1]));
-      // The browser confirms a touch before the page has it: wait for the page, the clock held.
+    if (['down', 'up', 'finger-down', 'finger-up'].includes(what)) {
+      // The browser confirms an input before the page has it: wait for the page, the clock held.
       const seen = await page.evaluate(() => window.tazzle.inputs());
-      if (what === 'down') await page.touchscreen.touchStart(x, y);
-      else await page.touchscreen.touchEnd();
+      if (what === 'finger-up') {
+        await fingers.second.end();
+      } else if (what === 'up' && input === 'touch') {
+        await fingers.first.end();
+      } else {
+        const [x, y] = await pagePoint(page, Number(args[0]), Number(args[1]));
+        if (what === 'finger-down') {
+          fingers.second = await page.touchscreen.touchStart(x, y);
+        } else if (input === 'touch') {
+          fingers.first = await page.touchscreen.touchStart(x, y);
+        } else {
+          await page.mouse.move(x, y);
+          await (what === 'down' ? page.mouse.down() : page.mouse.up());
+        }
+      }
       await page.waitForFunction((n) => window.tazzle.inputs() > n, { timeout: 5000 }, seen);
     } else if (what === 'focus-out' || what === 'focus-in') {
       await page.evaluate((hidden) => {
@@ -245,7 +269,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('keeps the player at level 2 after a reload', async () => {
+  test('keeps the player at level 2 after a reload, and takes mouse clicks', async () => {
     // The same files on both sides: the native run's, and the page's IndexedDB.
     const script = [
       { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
@@ -261,7 +285,7 @@ describe('the browser build', { concurrency: false }, () => {
     const bytes = Buffer.from(save, 'base64');
     assert.equal(bytes.toString('latin1', 4, 7), 'web');
     assert.equal(bytes.readInt32LE(36), 2);
-    assert.deepEqual(await playVirtual(page, script, shots), ['players', 'options']);
+    assert.deepEqual(await playVirtual(page, script, shots, 'mouse'), ['players', 'options']);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
