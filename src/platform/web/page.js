@@ -74,18 +74,23 @@ Module.web = (function () {
   };
 
   // ---- the frame loops' turns ----
+  let wake = null;  // ends the current wait for a frame
   web.nextFrame = function () {
     return new Promise((resolve) => {
-      let done = false;
       const go = () => {
-        if (!done) {
-          done = true;
+        if (wake === go) {
+          wake = null;
           resolve();
         }
       };
+      wake = go;
       requestAnimationFrame(go);
       setTimeout(go, HIDDEN_FRAME_MS);
     });
+  };
+  // A page that was just hidden takes its messages at once, not at the next (throttled) timer.
+  web.wake = function () {
+    if (wake) wake();
   };
 
   // A message to ourselves comes back sooner than a zero timer, which browsers stretch to 4 ms.

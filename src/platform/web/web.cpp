@@ -60,6 +60,7 @@ EM_JS(int, js_audio_open, (), { return Module.web.audioOpen(); });
 EM_JS(void, js_audio_close, (), { Module.web.audioClose(); });
 EM_JS(void, js_toggle_fullscreen, (), { Module.web.toggleFullscreen(); });
 EM_JS(void, js_held, (double ms), { Module.web.held(ms); });
+EM_JS(void, js_wake, (), { Module.web.wake(); });
 
 // Maps page coordinates to the 240x320 screen, clamped to it.
 EM_JS(int, js_screen_point, (double client_x, double client_y), {
@@ -181,6 +182,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
         // Another tab, a locked phone: the game is out of sight, and a level in play pauses.
         push(MSG_KILLFOCUS, 0, 0);
         push(MSG_PAUSE_REQUEST, 0, 0);
+        js_wake();  // the next frame takes them now: no more of the level runs unseen
     } else {
         push(MSG_SETFOCUS, 0, 0);
     }
@@ -306,6 +308,8 @@ void plat_audio_close() {
 
 // ---------------------------------------------------------------- controls
 
+// The page's node calls this from the event loop, so only while the game waits at the end of a
+// frame (or for its files), never inside the mixer's lock: the one lock keeps its meaning.
 const int16_t* web_audio_fill() {
     if (!audio_fn) {
         std::memset(audio_block, 0, sizeof audio_block);
