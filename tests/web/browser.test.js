@@ -215,6 +215,10 @@ async function playVirtual(page, script, shots, input = 'touch') {
         });
         document.dispatchEvent(new Event('visibilitychange'));
       }, what === 'focus-out');
+    } else if (what === 'key') {
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      await page.keyboard.press(args[0]);
+      await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
     } else if (what === 'pause-request') {
       // the page sends it together with the hidden state above
     } else if (what === 'shot') {
@@ -290,13 +294,16 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('a hidden page during play stops showing frames and shows the same frames when it returns', async () => {
+  test('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {
     const dir = path.join(work, 'hidden');
     fs.mkdirSync(dir);
     for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
       if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
     }
-    const pauseLine = run(path.join(NATIVE, 'tazzle-headless'), ['--help']).includes('pause-request');
+    // The pause request and keys, where the native runner's scripts have them.
+    const usage = run(path.join(NATIVE, 'tazzle-headless'), ['--help']);
+    const pauseLine = usage.includes('pause-request');
+    const keyLines = usage.includes('key|keydown|keyup');
     const script = [
       { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
       { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
@@ -307,11 +314,12 @@ describe('the browser build', { concurrency: false }, () => {
       { ms: 14000, what: 'shot hidden' },
       { ms: 15000, what: 'focus-in' },
       { ms: 15500, what: 'shot back' },
+      ...(keyLines ? [{ ms: 16000, what: 'key Escape' }, { ms: 16500, what: 'shot escape' }] : []),
     ];
     const shots = headless(dir, script, 'hidden');
     const page = await openPage('?clock=virtual');
     // This page's storage holds the first run's files: the same as the native folder.
-    assert.deepEqual(await playVirtual(page, script, shots), ['hidden', 'back']);
+    assert.deepEqual(await playVirtual(page, script, shots), ['hidden', 'back', ...(keyLines ? ['escape'] : [])]);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
