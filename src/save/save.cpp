@@ -32,7 +32,8 @@ int32_t get_i32(const uint8_t* p) {
 
 std::string save_path(const char* file) {
     std::string dir = plat_save_dir();
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (dir.empty()) return "";  // no folder for the player's files: nothing opens, nothing is saved
+    if (dir.back() != '/') dir += '/';
     return dir + file;
 }
 
@@ -57,6 +58,7 @@ bool read_versioned(const std::string& path, uint8_t* buf, size_t max) {
 
 // Replaces the file with the bytes, or leaves it as it was.
 void write_file(const std::string& path, const uint8_t* bytes, size_t n) {
+    if (path.empty()) return;
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return;

@@ -3,12 +3,15 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "content/content.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
+#include "paths/paths.h"
 #include "platform/platform.h"
 #include "save/save.h"
 #include "screens/screens.h"
@@ -17,9 +20,9 @@
 int app_entry() {
     plat_window_create("tazzle");
     plat_display_open();
-    main_flow();
+    const int status = main_flow();
     plat_display_close();
-    return 0;
+    return status;
 }
 
 void engine_start() {
@@ -36,13 +39,19 @@ void engine_stop() {
     packsys = nullptr;
 }
 
-void main_flow() {
+int main_flow() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
-    const std::string pack_path = exe_dir_path("tazzle2.pak");
+    // The pack may come from a chosen folder, from beside the program, or from an installed tree.
+    const std::vector<std::string> places = pack_candidates(std::getenv("TAZZLE_DATA_DIR"), plat_exe_dir());
+    const std::string pack_path = first_existing_file(places);
+    if (pack_path.empty()) {
+        std::fprintf(stderr, "%s\n", pack_not_found_message(places).c_str());
+        return 1;
+    }
     if (packsys->openpack(pack_path.c_str()) != 0) {
         std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
-        return;
+        return 0;
     }
     packsys->loadall();
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
@@ -53,8 +62,9 @@ void main_flow() {
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
     // Quit or a missing logo ends the game at once, without writing the settings.
-    if (run_logo_screen() < 1) return;
+    if (run_logo_screen() < 1) return 0;
     run_title_screen();
     settings_save();
     engine_stop();
+    return 0;
 }
