@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/: the page, tazzle.js and tazzle.wasm, the pack
-# (from the native build in build/, built first when missing), the manifest and the icons.
+# (from the native build in build/, built first when missing), the manifest and the icons
+# (drawn from the desktop icon by the native pack builder).
 # Intermediate files (the wasm zlib, the emcmake build) stay in build-emcc/.
 # Needs what tools/web/setup.sh installs. Incremental: a second run rebuilds only what changed.
 set -euo pipefail
@@ -11,8 +12,8 @@ work="$root/build-emcc"
 out="$root/build-web"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"  # Debian's acorn, for emcc's -O2 passes
 
-# The pack comes from the native build.
-if [ ! -f build/tazzle2.pak ]; then
+# The pack, and the pack builder that draws the icons, come from the native build.
+if [ ! -f build/tazzle2.pak ] || [ ! -x build/pakbuild ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$jobs" --target tazzle_pack_file
 fi
@@ -40,8 +41,12 @@ cmake --build "$work/cmake" -j"$jobs" --target tazzle-web golden_run
 
 mkdir -p "$out"
 page="$root/src/platform/web/page"
-for f in index.html manifest.webmanifest sw.js icon-192.png icon-512.png; do
+for f in index.html manifest.webmanifest sw.js; do
   cp -p "$page/$f" "$out/$f"
+done
+icon="$root/dist/io.github.tazzle.Tazzle.svg"  # the game's own icon, as the desktop has it
+for size in 192 512; do
+  if [ ! "$out/icon-$size.png" -nt "$icon" ]; then build/pakbuild --icon "$icon" "$size" "$out/icon-$size.png"; fi
 done
 cp -p "$work/cmake/tazzle.js" "$work/cmake/tazzle.wasm" "$out/"
 cp -p build/tazzle2.pak "$out/"
