@@ -337,7 +337,7 @@ describe('the browser build', { concurrency: false }, () => {
 });
 
 test('the WebAssembly world gives the native golden hash, under node', (t) => {
-  const repeats = '10';
+  const repeats = '30';  // enough for the browser engine's optimising tier to take over
   const wasm = run('node', [path.join(ROOT, 'build-emcc', 'cmake', 'golden_run.js'), repeats]);
   const native = run(path.join(NATIVE, 'golden_run'), [repeats]);
   assert.match(wasm, new RegExp(`^hash ${GOLDEN_HASH}$`, 'm'));
