@@ -26,7 +26,7 @@ const char key_layout[2][KEY_ROWS][KEY_COLUMNS] = {
 namespace {
 
 constexpr int SLOT_COUNT = 4;        // player files "save.000" to "save.003"
-constexpr int NAME_MAX = 24;         // characters a name may hold
+constexpr int NAME_LIMIT = 24;       // characters a name may hold
 constexpr int KEY_SIZE = 24;         // a key cell is 24 x 24 pixels
 constexpr int KEYBOARD_TOP = 117;    // first row of key cells
 constexpr int NAME_FIELD = PLAYER_NAME_BYTES;
@@ -97,7 +97,7 @@ int run_name_entry(PlayerRecord* record) {
                     shift = 1 - shift;
                 } else if (key == KEY_BACKSPACE) {
                     if (len > 0) name[len - 1] = 0;
-                } else if (len < NAME_MAX) {
+                } else if (len < NAME_LIMIT) {
                     name[len] = key;
                     name[len + 1] = 0;
                 }
