@@ -15,11 +15,11 @@
 #include "shell/frame.h"
 
 int app_entry() {
-    plat_window_create("tazzle");
+    plat_window_create("Tazzle");
     plat_display_open();
-    main_flow();
+    const int status = main_flow();
     plat_display_close();
-    return 0;
+    return status;
 }
 
 void engine_start() {
@@ -36,15 +36,14 @@ void engine_stop() {
     packsys = nullptr;
 }
 
-void main_flow() {
+int main_flow() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
     const std::string pack_path = exe_dir_path("tazzle2.pak");
-    if (packsys->openpack(pack_path.c_str()) != 0) {
-        std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
-        return;
-    }
+    // Without its pack the game cannot run: say why, and end with a failure status.
+    if (packsys->openpack(pack_path.c_str()) != 0) return pack_refuse_unopened(pack_path.c_str());
     packsys->loadall();
+    if (pack_refuse_incomplete(pack_path.c_str()) != 0) return 1;
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     content_build();
@@ -53,8 +52,9 @@ void main_flow() {
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
     // Quit or a missing logo ends the game at once, without writing the settings.
-    if (run_logo_screen() < 1) return;
+    if (run_logo_screen() < 1) return 0;
     run_title_screen();
     settings_save();
     engine_stop();
+    return 0;
 }

@@ -339,8 +339,8 @@ TEST(HeadlessProgram, WithoutAPackItEndsAtOnceAndWritesNoSettings) {
     if (access(program().c_str(), X_OK) != 0) GTEST_SKIP() << "tazzle-headless not built";
     std::string dir = temp_dir();
     std::string err;
-    EXPECT_EQ(run("--dir " + dir, &err), 0);
-    EXPECT_EQ(err, "tazzle: cannot open " + dir + "/tazzle2.pak\n");
+    EXPECT_EQ(run("--dir " + dir, &err), 1);
+    EXPECT_EQ(err, "tazzle: " + dir + "/tazzle2.pak cannot be opened: No such file or directory\n");
     EXPECT_NE(access((dir + "/config.dat").c_str(), F_OK), 0);
 }
 

@@ -1,0 +1,28 @@
+// Sizing of the desktop window and of the picture inside it: plain arithmetic on sizes,
+// no platform calls, so that every rule can be tried with a table of displays.
+#pragma once
+
+struct FitRect {
+    int x, y;  // top-left corner
+    int w, h;  // size
+};
+
+struct WindowFit {
+    int scale;   // the window shows the 240x320 screen this many times larger, 1 or more
+    int width;   // window width: 240 x scale
+    int height;  // window height: 320 x scale
+    int lowered; // 1 when the asked scale did not fit and the largest that fits was taken
+};
+
+struct Viewport {
+    FitRect dst;  // where the picture lands in the output, centred; the rest is black
+    int step;     // whole-number nearest-neighbour scale first; a smooth step then takes it to dst
+    int smooth;   // 1 when that smooth step is needed (dst is not the picture times step)
+};
+
+// The window for a usable display area of area_w x area_h, keeping `decoration` rows for the
+// window's title bar; asked 0 takes the largest scale that fits, and a scale that fits is never below 1.
+WindowFit fit_window(int area_w, int area_h, int decoration, int asked);
+// Where the 240x320 picture lands in an output of out_w x out_h pixels: as large as fits with its
+// aspect kept, or with integer_only the largest whole multiple that fits (smaller outputs shrink it).
+Viewport fit_viewport(int out_w, int out_h, int integer_only);
