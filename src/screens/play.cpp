@@ -94,8 +94,8 @@ int run_introduction(int level) {
 }
 
 // 1 when a tap could pick the rope in that slot: some point along it, on the screen and clear of the
-// scissors and menu buttons, picks it (a rope under a lower slot's rope there is picked as that one).
-bool rope_tappable(int slot) {
+// menu button (and of the scissors while they show), picks it (a lower slot's rope there wins).
+bool rope_tappable(int slot, bool scissors_shown) {
     Vec2 a, b;
     if (world_rope_ends(slot, &a, &b) != 0) return false;
     const double ax = a.x / double(FIXED_ONE), ay = a.y / double(FIXED_ONE);
@@ -107,7 +107,7 @@ bool rope_tappable(int slot) {
         const int x = int(std::lround(ax + (bx - ax) * t));
         const int y = int(std::lround(ay + (by - ay) * t));
         if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) continue;
-        if ((x > 195 && y > 275) || (x < 36 && y > 285)) continue;
+        if ((scissors_shown && x > 195 && y > 275) || (x < 36 && y > 285)) continue;
         if (world_pick_rope(x, y) == slot) return true;
     }
     return false;
@@ -121,7 +121,7 @@ int cycle_rope(int from, int step) {
     int slot = from < 0 ? (step > 0 ? count - 1 : 0) : from;
     for (int i = 0; i < count; ++i) {
         slot = (slot + step + count) % count;
-        if (rope_tappable(slot)) return slot;
+        if (rope_tappable(slot, from >= 0)) return slot;
     }
     return -1;
 }
@@ -216,7 +216,7 @@ int run_play_session(PlayerRecord*, int, int level) {
                 }
                 continue;
             }
-            if ((tap && x > 195 && y > 275 && selected >= 0) || (key_go(kind, x) && selected >= 0)) {  // scissors
+            if (selected >= 0 && ((tap && x > 195 && y > 275) || key_go(kind, x))) {  // scissors
                 if (world_rope(selected)) {
                     ko_samp_play(snd_cut);
                     world_cut_rope(selected);
@@ -224,8 +224,9 @@ int run_play_session(PlayerRecord*, int, int level) {
                 }
                 continue;
             }
-            if ((tap && x < 36 && y > 285) || key_pressed(kind, x, PLAT_KEY_ESCAPE) || key_pressed(kind, x, 'P')) {
-                const int result = pause(key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
+            const bool menu_key = key_pressed(kind, x, PLAT_KEY_ESCAPE) || key_pressed(kind, x, 'P');
+            if ((tap && x < 36 && y > 285) || menu_key) {
+                const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
                 if (result == -2) continue;
                 return result;
             }

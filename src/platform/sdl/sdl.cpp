@@ -17,9 +17,8 @@
 #include <thread>
 
 #include "base/ko_log.h"
-#include "platform/fit/fit.h"
+#include "platform/desktop/desktop.h"
 #include "platform/platform.h"
-#include "platform/sdl/window_state.h"
 
 namespace {
 

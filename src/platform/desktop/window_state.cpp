@@ -1,5 +1,5 @@
 // The desktop window's settings file: lines "scale N", "fullscreen 0|1", "position X Y".
-#include "platform/sdl/window_state.h"
+#include "platform/desktop/desktop.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // Window and picture sizing, as a table of displays and options.
 #include <gtest/gtest.h>
 
-#include "platform/fit/fit.h"
+#include "platform/desktop/desktop.h"
 
 namespace {
 

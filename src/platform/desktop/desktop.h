@@ -1,6 +1,9 @@
-// Sizing of the desktop window and of the picture inside it: plain arithmetic on sizes,
-// no platform calls, so that every rule can be tried with a table of displays.
+// Helpers of the desktop window that need no platform calls: sizing the window and the picture
+// inside it (plain arithmetic, tried with tables of displays), and the small settings file that
+// keeps the window's scale, fullscreen state and place between runs.
 #pragma once
+
+#include <string>
 
 struct FitRect {
     int x, y;  // top-left corner
@@ -26,3 +29,18 @@ WindowFit fit_window(int area_w, int area_h, int decoration, int asked);
 // Where the 240x320 picture lands in an output of out_w x out_h pixels: as large as fits with its
 // aspect kept, or with integer_only the largest whole multiple that fits (smaller outputs shrink it).
 Viewport fit_viewport(int out_w, int out_h, int integer_only);
+
+
+struct WindowState {
+    int scale;         // 1 or more; 0 when not known
+    int fullscreen;    // 1 fullscreen, 0 in a window
+    int has_position;  // 1 when x and y hold the window's last position
+    int x, y;          // top-left corner of the window on the desktop
+};
+
+// $XDG_CONFIG_HOME/tazzle/window.cfg, else ~/.config/tazzle/window.cfg; empty when neither is known.
+std::string window_state_path();
+// Reads the file into *state, field by field; lines it does not understand are skipped. 0, or -1 when unreadable.
+int window_state_load(const std::string& path, WindowState* state);
+// Writes *state to the file, making its folder; 0, or -1.
+int window_state_save(const std::string& path, const WindowState& state);

@@ -1,5 +1,5 @@
 // Window and picture sizing for the desktop.
-#include "platform/fit/fit.h"
+#include "platform/desktop/desktop.h"
 
 #include "platform/platform.h"
 
