@@ -33,7 +33,8 @@ int32_t get_i32(const uint8_t* p) {
 
 std::string save_path(const char* file) {
     std::string dir = plat_save_dir();
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (dir.empty()) return "";  // no folder for the player's files: nothing opens, nothing is saved
+    if (dir.back() != '/') dir += '/';
     return dir + file;
 }
 
@@ -57,10 +58,11 @@ bool read_versioned(const std::string& path, uint8_t* buf, size_t max) {
 }
 
 // Says once a run, on stderr, that the folder of path takes no files: the player should know that
-// progress is not kept, and a line for every save would bury everything else.
+// progress is not kept, and a line for every save would bury everything else. A folder that is not
+// there at all was already reported by the platform when it could not make it.
 void report_unwritable(const std::string& path, int error) {
     static bool reported = false;
-    if (reported) return;
+    if (reported || error == ENOENT) return;
     reported = true;
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -70,6 +72,7 @@ void report_unwritable(const std::string& path, int error) {
 
 // Replaces the file with the bytes, or leaves it as it was.
 void write_file(const std::string& path, const uint8_t* bytes, size_t n) {
+    if (path.empty()) return;
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {

@@ -51,7 +51,7 @@ int pack_refuse_unopened(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
     std::fclose(f);
-    return refuse(path, "cannot be opened as a pack (a folder, or larger than 4 GB)");
+    return refuse(path, "cannot be opened as a pack (larger than 4 GB)");
 }
 
 int pack_refuse_incomplete(const char* path) {

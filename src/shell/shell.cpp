@@ -3,12 +3,15 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "content/content.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
+#include "paths/paths.h"
 #include "platform/platform.h"
 #include "save/save.h"
 #include "screens/screens.h"
@@ -39,7 +42,13 @@ void engine_stop() {
 int main_flow() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
-    const std::string pack_path = exe_dir_path("tazzle2.pak");
+    // The pack may come from a chosen folder, from beside the program, or from an installed tree.
+    const std::vector<std::string> places = pack_candidates(std::getenv("TAZZLE_DATA_DIR"), plat_exe_dir());
+    const std::string pack_path = first_existing_file(places);
+    if (pack_path.empty()) {
+        std::fprintf(stderr, "%s\n", pack_not_found_message(places).c_str());
+        return 1;
+    }
     // Without its pack the game cannot run: say why, and end with a failure status.
     if (packsys->openpack(pack_path.c_str()) != 0) return pack_refuse_unopened(pack_path.c_str());
     packsys->loadall();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "paths/paths.h"
 #include "platform/headless/headless.h"
 #include "png/png.h"
 #include "platform/platform.h"
@@ -366,8 +367,14 @@ TEST(HeadlessProgram, WithoutAPackItEndsAtOnceAndWritesNoSettings) {
     if (access(program().c_str(), X_OK) != 0) GTEST_SKIP() << "tazzle-headless not built";
     std::string dir = temp_dir();
     std::string err;
-    EXPECT_EQ(run("--dir " + dir, &err), 1);
-    EXPECT_EQ(err, "tazzle: " + dir + "/tazzle2.pak cannot be opened: No such file or directory\n");
+    // --dir names the pack's folder, so a TAZZLE_DATA_DIR of the environment is not looked at.
+    const std::string program_in_env = "TAZZLE_DATA_DIR=/elsewhere " + program();
+    std::string errfile = dir + "/stderr.txt";
+    const int status = std::system((program_in_env + " --dir " + dir + " 2>" + errfile).c_str());
+    err = read_file(errfile);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(err, "tazzle: no tazzle2.pak; looked in " + dir + "/tazzle2.pak, " + dir +
+                       "/" + installed_data_rel() + "/tazzle2.pak\n");
     EXPECT_NE(access((dir + "/config.dat").c_str(), F_OK), 0);
 }
 

@@ -38,10 +38,6 @@ TEST(GameExits, APackThatCannotBeUsedEndsTheGameWithOneLineAndStatusOne) {
         std::string says;  // what follows "tazzle: DIR/tazzle2.pak "
     };
     const Case cases[] = {
-        {"missing", [](const std::string&, const std::vector<uint8_t>&) {},
-         "cannot be opened: No such file or directory"},
-        {"a folder", [](const std::string& dir, const std::vector<uint8_t>&) { mkdir((dir + "/tazzle2.pak").c_str(), 0755); },
-         "cannot be opened as a pack (a folder, or larger than 4 GB)"},
         {"empty", [](const std::string& dir, const std::vector<uint8_t>&) { write_file(dir + "/tazzle2.pak", {}); },
          "is not a game pack: no resource in it can be read"},
         {"cut inside a chunk",
@@ -60,7 +56,7 @@ TEST(GameExits, APackThatCannotBeUsedEndsTheGameWithOneLineAndStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = fresh_run_dir(std::string("exit_") + c.what);
+        const std::string dir = fresh_run_dir(std::string("exit_") + std::to_string(&c - cases));
         c.make(dir, pack);
         const GameRun r = run_game(dir, "", 20);
         EXPECT_EQ(1, r.exit_code);

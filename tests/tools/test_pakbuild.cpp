@@ -154,4 +154,15 @@ TEST(Pakbuild, FontThatCannotBeReadIsAnError) {
     EXPECT_NE(out.find(dir + "/f.manifest:1: Font_X: " + dir + "/not_a_font.ttf"), std::string::npos) << out;
 }
 
+TEST(Pakbuild, FontconfigNameMustMatchExactly) {
+    std::string dir = test_temp_dir() + "/fc_font";
+    mkdir(dir.c_str(), 0777);
+    // fontconfig offers its nearest font for any name; a wrong name still has to fail.
+    write_text(dir + "/f.manifest", "font Font_X fontconfig:NoSuchFont-Bold cell=8\n");
+    std::string out;
+    EXPECT_NE(run_capture(pakbuild_program() + " " + dir + " " + dir + "/out.pak", &out), 0);
+    EXPECT_NE(out.find("f.manifest:1: Font_X: fontconfig has no font named NoSuchFont-Bold"), std::string::npos)
+        << out;
+}
+
 }  // namespace

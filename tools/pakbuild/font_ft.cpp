@@ -9,6 +9,8 @@
 //          threshold=F (coverage from which a pixel is inked, 0..1),
 //          hinting=mono|light (mono: FreeType's crisp one-bit rendering).
 // Mode shade stores intensities for shaded drawing: ink 0 (black) .. 30, 31 the key.
+// Source: "fontconfig:NAME" for an installed font by PostScript name, or a file under assets/.
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -34,6 +36,40 @@ int parse_colour(const std::string& text, uint16_t* out) {
     uint16_t c = uint16_t((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255);
     *out = c == IMAGE_KEY ? IMAGE_KEY_STAND_IN : c;
     return 0;
+}
+
+// A source "fontconfig:NAME" is the installed font whose PostScript name is NAME, found as
+// fc-match finds it; any other source is a file under the assets folder.
+int find_font_path(const ConvertJob& job, std::string* path, std::string* error) {
+    const std::string prefix = "fontconfig:";
+    if (job.source.compare(0, prefix.size(), prefix) != 0) {
+        *path = job_source_path(job);
+        return 0;
+    }
+    const std::string name = job.source.substr(prefix.size());
+    if (!FcInit()) {
+        *error = "fontconfig could not start";
+        return -1;
+    }
+    FcPattern* want = FcPatternCreate();
+    FcPatternAddString(want, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    FcPatternDestroy(want);
+    FcChar8* file = nullptr;
+    FcChar8* found = nullptr;
+    // fontconfig always offers its best match, so the name is checked.
+    if (got && FcPatternGetString(got, FC_POSTSCRIPT_NAME, 0, &found) == FcResultMatch &&
+        name == reinterpret_cast<const char*>(found) && FcPatternGetString(got, FC_FILE, 0, &file) == FcResultMatch) {
+        *path = reinterpret_cast<const char*>(file);
+    } else {
+        *error = "fontconfig has no font named " + name;
+        if (found) *error += std::string(" (its nearest is ") + reinterpret_cast<const char*>(found) + ")";
+    }
+    if (got) FcPatternDestroy(got);
+    return path->empty() ? -1 : 0;
 }
 
 int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::string* error) {
@@ -68,7 +104,8 @@ int convert_font(const ConvertJob& job, std::vector<uint8_t>* payload, std::stri
         }
     }
 
-    std::string path = job_source_path(job);
+    std::string path;
+    if (find_font_path(job, &path, error) != 0) return -1;
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {

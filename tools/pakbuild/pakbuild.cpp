@@ -312,7 +312,31 @@ int build_pack(const std::string& assets_dir, const std::string& out_path) {
 // fontconfig (under librsvg's text) keeps its caches until exit; not leaks of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+namespace {
+
+// pakbuild --icon|--icon-header SVG SIZE OUT: one rendering of the game's icon.
+int icon_main(const std::string& mode, const std::string& svg, const std::string& size_text,
+              const std::string& out) {
+    char* end = nullptr;
+    const long size = std::strtol(size_text.c_str(), &end, 10);
+    std::vector<uint8_t> rgba;
+    std::string error;
+    int status = -1;
+    if (end == size_text.c_str() || *end || size < 1 || size > 1024) {
+        error = "icon size must be a whole number from 1 to 1024";
+    } else if (render_svg_rgba(svg, int(size), &rgba, &error) == 0) {
+        status = mode == "--icon" ? write_png_rgba(out, int(size), int(size), rgba, &error)
+                                  : write_icon_header(out, int(size), rgba, &error);
+    }
+    if (status != 0) std::fprintf(stderr, "pakbuild: %s\n", error.c_str());
+    return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 5 && (std::strcmp(argv[1], "--icon") == 0 || std::strcmp(argv[1], "--icon-header") == 0))
+        return icon_main(argv[1], argv[2], argv[3], argv[4]);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -326,7 +350,9 @@ int main(int argc, char** argv) {
     if (args.size() != 2) {
         std::fprintf(stderr,
                      "usage: pakbuild [--preview PNG_DIR] ASSETS_DIR OUT.pak\n"
-                     "Reads every ASSETS_DIR/*.manifest in name order and writes the pack.\n");
+                     "       pakbuild --icon|--icon-header SVG SIZE OUT\n"
+                     "Reads every ASSETS_DIR/*.manifest in name order and writes the pack, or renders\n"
+                     "an icon as a SIZE x SIZE PNG file or C++ header.\n");
         return 2;
     }
     return build_pack(args[0], args[1]) == 0 ? 0 : 1;

@@ -85,3 +85,9 @@ int build_pack(const std::string& assets_dir, const std::string& out_path);
 // Pack header written first as "PFHD": magic, format version, resource count (little-endian).
 constexpr uint32_t PAK_MAGIC = 0x4B505A54;  // "TZPK"
 constexpr uint32_t PAK_FORMAT_VERSION = 1;
+
+// Renders an SVG file as a size x size picture: RGBA, straight alpha, rows top down; 0 on success.
+int render_svg_rgba(const std::string& path, int size, std::vector<uint8_t>* rgba, std::string* error);
+
+// Writes a picture of render_svg_rgba as a C++ header (GAME_ICON_SIZE, GAME_ICON_RGBA); 0 on success.
+int write_icon_header(const std::string& path, int size, const std::vector<uint8_t>& rgba, std::string* error);

@@ -1,6 +1,6 @@
-// Helpers of the desktop window that need no platform calls: sizing the window and the picture
-// inside it (plain arithmetic, tried with tables of displays), and the small settings file that
-// keeps the window's scale, fullscreen state and place between runs.
+// Helpers of the desktop backends that need no platform calls: sizing the window and the picture
+// inside it (plain arithmetic, tried with tables of displays), the making of folders, and the small
+// settings file that keeps the window's scale, fullscreen state and place between runs.
 #pragma once
 
 #include <string>
@@ -38,6 +38,8 @@ struct WindowState {
     int x, y;          // top-left corner of the window on the desktop
 };
 
+// Makes a folder and any missing parents (mode 0700); true when it is a folder we can write to afterwards.
+bool make_folders(const std::string& path);
 // $XDG_CONFIG_HOME/tazzle/window.cfg, else ~/.config/tazzle/window.cfg; empty when neither is known.
 std::string window_state_path();
 // Reads the file into *state, field by field; lines it does not understand are skipped. 0, or -1 when unreadable.

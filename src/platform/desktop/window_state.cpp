@@ -1,7 +1,9 @@
-// The desktop window's settings file: lines "scale N", "fullscreen 0|1", "position X Y".
+// The desktop window's settings file: lines "scale N", "fullscreen 0|1", "position X Y";
+// and the making of the desktop's folders, private to the user as XDG asks.
 #include "platform/desktop/desktop.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,16 +15,23 @@ namespace {
 constexpr int MAX_SCALE = 64;            // a larger number in the file is not ours
 constexpr int MAX_COORDINATE = 100000;   // nor is a position further out
 
-bool make_dirs(const std::string& path) {
+}  // namespace
+
+bool make_folders(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
-            if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return false;
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         }
     }
-    return true;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return access(path.c_str(), W_OK) == 0;
 }
-
-}  // namespace
 
 std::string window_state_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -56,7 +65,7 @@ int window_state_load(const std::string& path, WindowState* state) {
 
 int window_state_save(const std::string& path, const WindowState& state) {
     const size_t slash = path.rfind('/');
-    if (path.empty() || slash == std::string::npos || !make_dirs(path.substr(0, slash))) return -1;
+    if (path.empty() || slash == std::string::npos || !make_folders(path.substr(0, slash))) return -1;
     const std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
     if (!f) return -1;

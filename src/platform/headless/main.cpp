@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         if (std::strcmp(opt, "--dir") == 0) {
             headless_set_dir(value);
+            unsetenv("TAZZLE_DATA_DIR");  // the pack comes from DIR, as the option says
         } else if (std::strcmp(opt, "--script") == 0) {
             script = value;
         } else if (std::strcmp(opt, "--shots") == 0) {

@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "base/ko_log.h"
+#include "paths/paths.h"
 #include "platform/desktop/desktop.h"
+#include "platform/game_icon.h"
 #include "platform/platform.h"
 
 namespace {
@@ -315,16 +317,6 @@ void restore_stderr(int saved) {
     close(saved);
 }
 
-bool make_dirs(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- controls
@@ -382,6 +374,12 @@ int plat_window_create(const char* title) {
         return -1;
     }
     SDL_SetWindowMinimumSize(window, PLAT_SCREEN_W, PLAT_SCREEN_H);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(GAME_ICON_RGBA),
+                                                               GAME_ICON_SIZE, GAME_ICON_SIZE, 32,
+                                                               GAME_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+        SDL_FreeSurface(icon);
+    }
     return 0;
 }
 
@@ -508,19 +506,18 @@ std::string plat_exe_dir() {
 }
 
 std::string plat_save_dir() {
-    const std::string exe = plat_exe_dir();
-    if (access(exe.c_str(), W_OK) == 0) return exe;
-    std::string dir;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg && xdg[0] == '/') {
-        dir = std::string(xdg) + "/tazzle/";
-    } else if (home && home[0]) {
-        dir = std::string(home) + "/.local/share/tazzle/";
-    } else {
-        return exe;  // nowhere better: saving fails quietly, as a full disk would
-    }
-    if (!make_dirs(dir.substr(0, dir.size() - 1))) ko_log(LOG_WARNING, "cannot create %s", dir.c_str());
+    // Decided once a run: where the files are, and whether that folder could be made.
+    static const std::string dir = [] {
+        const std::string exe = plat_exe_dir();
+        std::string d = save_dir_choice(exe, player_files_in(exe), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        if (d.empty()) {
+            std::fprintf(stderr, "tazzle: no folder for the player's files (HOME is not set); nothing will be saved\n");
+        } else if (!make_folders(d.substr(0, d.size() - 1))) {
+            std::fprintf(stderr, "tazzle: cannot create %s (%s); nothing will be saved\n", d.c_str(),
+                         std::strerror(errno));
+        }
+        return d;
+    }();
     return dir;
 }
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, moves the tree elsewhere and starts the game
+# from there; checks where the player's files go, and runs the desktop file validators.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d /tmp/tazzle_install_XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+# shellcheck source=run_game.sh
+source "$(dirname "$0")/run_game.sh"
+app=io.github.tazzle.Tazzle
+
+echo "== validators"
+desktop-file-validate "$source_dir/dist/$app.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$build/dist/$app.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+  { cat "$work/appstream.txt"; fail "appstreamcli validate"; }
+groff -man -ww -z "$build/dist/tazzle.6" 2>"$work/groff.txt" || fail "groff"
+[ ! -s "$work/groff.txt" ] || { cat "$work/groff.txt"; fail "groff warns about the man page"; }
+
+echo "== install into a prefix, then move it"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+mv "$work/prefix" "$work/moved"
+root="$work/moved"
+for f in bin/tazzle share/tazzle/tazzle2.pak share/applications/$app.desktop \
+         share/metainfo/$app.metainfo.xml share/icons/hicolor/scalable/apps/$app.svg \
+         share/man/man6/tazzle.6.gz share/doc/tazzle/copyright share/doc/tazzle/LICENSE \
+         share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app.png; do
+  [ -f "$root/$f" ] || fail "not installed: $f"
+done
+for tool in tazzle-level tazzle-render-song tazzle-headless; do
+  [ ! -e "$root/bin/$tool" ] || fail "$tool is installed without TAZZLE_INSTALL_TOOLS"
+done
+[ "$("$root/bin/tazzle" --version)" = "tazzle $(sed -n 's/^project(tazzle VERSION \([0-9.]*\).*/\1/p' \
+  "$source_dir/CMakeLists.txt")" ] || fail "--version does not print the project's version"
+
+echo "== the moved install starts; the player's files go where they belong"
+mkdir -p "$work/beside" "$work/home1" "$work/home2" "$work/home3" "$work/home4"
+cp "$root/bin/tazzle" "$work/beside/"          # a portable copy with earlier files beside it
+cp "$root/share/tazzle/tazzle2.pak" "$work/beside/"
+printf '\002\002\000\000\000\000\000\000\000\000\000\000' >"$work/beside/config.dat"
+touch "$work/not-a-folder"
+start_game installed "$root/bin/tazzle" HOME="$work/home1"
+start_game beside "$work/beside/tazzle" HOME="$work/home2" XDG_DATA_HOME="$work/xdg2"
+start_game xdg "$root/bin/tazzle" HOME="$work/home3" XDG_DATA_HOME="$work/xdg3"
+start_game uncreatable "$root/bin/tazzle" HOME="$work/home4" XDG_DATA_HOME="$work/not-a-folder/data"
+# The save folder is settled once the pack is loaded; a loaded machine may take a while.
+wait_for 60 test -d "$work/home1/.local/share/tazzle" || true
+wait_for 60 test -d "$work/xdg3/tazzle" || true
+wait_for 60 test -s "$work/uncreatable.err" || true
+sleep 1  # the copy beside did the same work; give it a moment more
+for name in installed beside xdg uncreatable; do expect_clean_stop "$name"; done
+
+[ -d "$work/home1/.local/share/tazzle" ] || fail "installed: ~/.local/share/tazzle was not made"
+[ ! -e "$work/xdg2" ] && [ ! -e "$work/home2/.local" ] || fail "beside: files beside the program were not used"
+[ -d "$work/xdg3/tazzle" ] && [ ! -e "$work/home3/.local" ] || fail "xdg: XDG_DATA_HOME was not used"
+[ "$(grep -c . "$work/uncreatable.err")" = 1 ] &&
+  grep -q "cannot create $work/not-a-folder/data/tazzle/" "$work/uncreatable.err" ||
+  fail "uncreatable: expected one line naming the folder, got: $(cat "$work/uncreatable.err")"
+for name in installed beside xdg; do
+  [ ! -s "$work/$name.err" ] || fail "$name wrote to stderr: $(cat "$work/$name.err")"
+done
+
+echo "== no pack anywhere: one line naming every place, status 1"
+rm "$root/share/tazzle/tazzle2.pak"
+status=0
+env -i SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work/home1" TAZZLE_DATA_DIR="$work/none" \
+  "$root/bin/tazzle" 2>"$work/nopack.err" || status=$?
+[ "$status" = 1 ] || fail "no pack: exit status $status, expected 1"
+expected="tazzle: no tazzle2.pak; looked in $work/none/tazzle2.pak, $root/bin/tazzle2.pak, $root/bin/../share/tazzle/tazzle2.pak"
+[ "$(cat "$work/nopack.err")" = "$expected" ] || fail "no pack: got '$(cat "$work/nopack.err")'"
+
+[ "$failures" = 0 ] || exit 1
+echo "install test passed"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Debian package tazzle_<version>_<arch>.deb in the Debian games layout
+# (/usr/games/tazzle, /usr/share/games/tazzle/tazzle2.pak) into BUILD_DIR (default build-deb/).
+# The run-time dependencies come from dpkg-shlibdeps.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build-deb}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DTAZZLE_INSTALL_BINDIR=games -DTAZZLE_INSTALL_PACKDIR=share/games/tazzle \
+  -DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tazzle tazzle_pack_file tazzle_dist >/dev/null
+(cd "$build" && rm -f tazzle_*.deb && cpack -G DEB >/dev/null)
+ls "$build"/tazzle_*.deb
