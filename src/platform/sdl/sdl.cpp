@@ -167,7 +167,8 @@ int plat_key(SDL_Keycode sym) {
     }
 }
 
-// Turns one SDL event into at most one window message; the rest the backend handles itself.
+// Turns one SDL event into the window messages it means (a minimised window: two; typed text: one a
+// character); fullscreen, redraws and the window's remembered place the backend handles itself.
 void translate(const SDL_Event& e) {
     int x = 0, y = 0;
     switch (e.type) {
