@@ -3,6 +3,7 @@
 // held notes each, through the reverb. The silent refill is the baseline; the
 // target is under 1 % of the block's 92.9 ms, i.e. under 929 us a refill. On a
 // shared machine read the CPU column: the wall time also counts waiting for a core.
+// A hostile song's CPU per second of audio should stay far under 0.1 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ std::vector<uint8_t> dense_song() {
     return file;
 }
 
+// A hostile song of 4 KB: at 45 us per quarter and division 1 a tick is one output sample,
+// and its one-tick loop is filled with zero-time note-ons on every channel, so the
+// sequencer would handle the whole track again for every sample.
+std::vector<uint8_t> hostile_song() {
+    std::vector<uint8_t> track = {0, 0xFF, 0x51, 3, 0, 0, 45};
+    for (int i = 0; track.size() + 4 + 4 <= 4096 - 22; ++i)
+        track.insert(track.end(), {0, uint8_t(0x90 | (i % CHANNELS)), uint8_t(40 + i % 32), 100});
+    track.insert(track.end(), {1, 0xFF, 0x2F, 0});
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1, 'M', 'T', 'r', 'k'};
+    put_be(file, uint32_t(track.size()), 4);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
 struct Scene {
     Scene() {
         char tmpl[] = "/tmp/tazzle_bench_audio_XXXXXX";
@@ -64,6 +79,8 @@ struct Scene {
         pack.add(fourcc("SCRP"), "midimap_default", map.data(), uint32_t(map.size()));
         const std::vector<uint8_t> song = dense_song();
         pack.add(fourcc("MIDI"), "dense", song.data(), uint32_t(song.size()));
+        const std::vector<uint8_t> hostile = hostile_song();
+        pack.add(fourcc("MIDI"), "hostile", hostile.data(), uint32_t(hostile.size()));
         const std::string path = dir + "/bench.pak";
         pack.save(path.c_str());
         packsys->openpack(path.c_str());
@@ -107,6 +124,19 @@ void run(benchmark::State& state, bool voices, bool song) {
     }
 }
 
+// CPU per second of audio of the hostile song, from its start: one iteration is 11 refills (1.02 s).
+void BM_HostileSongSecond(benchmark::State& state) {
+    scene();
+    ko_midi_free();
+    ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
+    std::vector<int16_t> block(2048);
+    for (auto _ : state) {
+        ko_midi_play(packsys->getres(fourcc("MIDI"), "hostile"));
+        for (int b = 0; b < 11; ++b) ko_wave_refill(block.data(), 2048, nullptr);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
 void BM_RefillSilent(benchmark::State& state) { run(state, false, false); }
 void BM_Refill64Voices(benchmark::State& state) { run(state, true, false); }
 void BM_RefillDenseSong(benchmark::State& state) { run(state, false, true); }
@@ -119,4 +149,5 @@ BENCHMARK(BM_RefillSilent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefillDenseSong)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Refill64Voices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Refill64VoicesAndDenseSong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostileSongSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

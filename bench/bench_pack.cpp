@@ -1,5 +1,7 @@
 // Opening a pack reads chunk headers only: a pack of 2,000 chunks holding 64 MB of
 // payloads should open about as fast as the same chunks with empty payloads.
+// Writing a pack is linear: its time per chunk (items) at 250 and at 2,000 chunks
+// follows a plain append of the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -44,8 +46,34 @@ void open_pack(benchmark::State& state, const std::string& path) {
 void BM_open_pack_empty_payloads(benchmark::State& state) { open_pack(state, empty_path); }
 void BM_open_pack_64mb_payloads(benchmark::State& state) { open_pack(state, big_path); }
 
+// Appends state.range(0) chunks of 4 KB to a fresh writer.
+void BM_write_pack_4kb_chunks(benchmark::State& state) {
+    const int chunks = int(state.range(0));
+    const std::vector<uint8_t> payload(4096, 0x5A);
+    for (auto _ : state) {
+        ko_packwriter w;
+        for (int i = 0; i < chunks; ++i) w.add(fourcc("RAWD"), "chunk", payload.data(), uint32_t(payload.size()));
+        benchmark::DoNotOptimize(w.bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * chunks);
+}
+
+// Baseline: the same bytes appended to a plain vector, which feels the same caches.
+void BM_append_plain_4kb_chunks(benchmark::State& state) {
+    const int chunks = int(state.range(0));
+    const std::vector<uint8_t> chunk(16 + 4096, 0x5A);
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < chunks; ++i) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * chunks);
+}
+
 BENCHMARK(BM_open_pack_empty_payloads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_open_pack_64mb_payloads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_write_pack_4kb_chunks)->Arg(250)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_append_plain_4kb_chunks)->Arg(250)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -84,6 +84,28 @@ void BM_DrawTypical(benchmark::State& state) {
     }
 }
 
+// The same scene with the game's own pictures from the built pack, loaded as the game loads them.
+void BM_DrawTypicalPack(benchmark::State& state) {
+    ko_packsystem sys;
+    sys.registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
+    if (sys.openpack(TAZZLE_BINARY_DIR "/tazzle2.pak") != 0) {
+        state.SkipWithError("the built pack is missing");
+        return;
+    }
+    sys.loadall();
+    packsys = &sys;
+    content_build();
+    typical_scene().start();
+    std::vector<uint16_t> screen(240 * 320);
+    for (auto _ : state) {
+        world_draw(screen.data(), 0);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    world_clear();
+    packsys = nullptr;
+    content_build();
+}
+
 // Baseline for the drawing figure: one full-screen copy blit.
 void BM_FullScreenCopy(benchmark::State& state) {
     static Picture background(240, 320, 0x3333);
@@ -101,6 +123,7 @@ BENCHMARK(BM_StepTypicalPlain);
 BENCHMARK(BM_StepStress);
 BENCHMARK(BM_StepStressPlain);
 BENCHMARK(BM_DrawTypical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTypicalPack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullScreenCopy)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-deb}"
+# Debian's hardening flags; the release flags that follow them keep the optimisation level.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DTAZZLE_INSTALL_BINDIR=games -DTAZZLE_INSTALL_PACKDIR=share/games/tazzle \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tazzle tazzle_pack_file tazzle_dist >/dev/null
 (cd "$build" && rm -f tazzle_*.deb && cpack -G DEB >/dev/null)

@@ -38,6 +38,9 @@ test_packages=(
   groff-base=cmd:groff
   lintian=cmd:lintian
   dpkg-dev=cmd:dpkg-shlibdeps  # the package's run-time dependencies
+  file=cmd:file                # cpack finds the programs to hand to dpkg-shlibdeps with it
+  clang=cmd:clang++            # the fuzz targets (tools/fuzz.sh)
+  libclang-rt-14-dev           # libFuzzer and clang's sanitizers
 )
 
 case "${1:-play}" in

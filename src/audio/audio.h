@@ -31,6 +31,12 @@ struct ko_midi_program {
     int loop_end;          // sample at which the loop jumps back; 0 = the end of the sample
 };
 
+// The sequencer's work since ko_midi_free: a bound on it keeps any song cheap.
+struct ko_midi_work {
+    int64_t events;       // events carried out
+    int64_t synth_calls;  // synthesiser calls, one per rendered stretch
+};
+
 constexpr int WAVE_VOICES = 64;             // effect voices
 constexpr int WAVE_BLOCK = 2048;            // samples mixed per block
 constexpr uint16_t MIDI_REPEAT = 1;         // ko_midi_program flag: hold notes by looping
@@ -78,5 +84,7 @@ void ko_midi_loadmap(PackResource* res);
 const ko_midi_program* ko_midi_map();
 // Output samples per MIDI tick of the current tempo.
 int ko_midi_samples_per_tick();
+// The sequencer's work counters.
+ko_midi_work ko_midi_counters();
 // The playback step of a key 0..127 at centred bend, 32768 = the sample's own rate.
 int ko_midi_pitch(int key);

@@ -5,8 +5,11 @@
 // samples: each refill advances it by one block, rendering the stretches
 // between events and applying each event when its time comes. Songs are
 // outside input, so every read is checked against the song's end: a delta
-// time, event or length that runs past it ends the song there, and a song
-// whose track would loop without time passing ends at its end of track.
+// time, event or length that runs past it ends the song there. A track that
+// passes twice in a row without time passing can never advance and ends at
+// its end of track; one pass is not enough, since a tempo event may make the
+// next pass take time. A song that asks for more than MAX_EVENTS_PER_BLOCK
+// events in one block ends too, so no song can stall the audio thread.
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,9 @@ constexpr int AMPLITUDE_GLIDE = 4;         // per output sample
 constexpr int REVERB_HISTORY = 65536;
 constexpr int REVERB_SHIFT = 3;            // music leaves at one eighth of its level
 constexpr int MAX_VARLEN_BYTES = 4;
+constexpr int DATA_MASK = 0x7F;            // data bytes that index a table (keys, programs) keep 7 bits
+constexpr int IDLE_PASSES_TO_END = 2;      // passes in a row without time after which a song ends
+constexpr int MAX_EVENTS_PER_BLOCK = 8192; // events one render may carry out; beyond it the song ends
 
 // Playback step per key at centred bend: 32768 x 2^((key - 60) / 12),
 // truncated, key 124 rounded up. Keys 0..7 extend the same rule downwards.
@@ -90,6 +96,10 @@ int running_status = 0;
 int division = 0;
 int music_volume = FULL_VOLUME;
 int64_t pass_samples = 0;         // samples rendered since the track was last entered
+int idle_passes = 0;              // passes in a row that took no time
+bool synth_stale = true;          // a zero-length render could still remove notes (set by note-ons,
+                                  // program changes, a new map or song, and every new block)
+ko_midi_work work;                // events carried out and synthesiser calls so far
 
 ko_midi_channel channels[CHANNELS];
 int16_t reverb_history[REVERB_HISTORY];
@@ -124,6 +134,8 @@ void synth_noteon(int c, int key, int velocity) {
 void synth_removenote(int c, int j) {
     ko_midi_channel& ch = channels[c];
     const int last = ch.note_count - 1;
+    // A removed note frees its key's slot, so the key's next note-on starts a new note.
+    if (ch.note_slot[ch.notes[j].key] == j) ch.note_slot[ch.notes[j].key] = NO_SLOT;
     if (j < last) {
         if (ch.note_slot[ch.notes[last].key] == last) ch.note_slot[ch.notes[last].key] = uint8_t(j);
         ch.notes[j] = ch.notes[last];
@@ -146,6 +158,8 @@ void reverb(int count, int16_t* out) {
 }
 
 void synth_render(int count, int16_t* out) {
+    ++work.synth_calls;
+    synth_stale = false;
     for (int c = 0; c < CHANNELS; ++c) {
         ko_midi_channel& ch = channels[c];
         ko_midi_program& entry = map[ch.program];
@@ -273,11 +287,13 @@ void run_event() {
     const int c = status & 0x0F;
     ko_midi_channel& ch = channels[c];
     int a = 0, b = 0;
-    // Data bytes are taken as 7 bits, so a malformed song cannot index past a table.
+    ++work.events;
+    // A data byte of a damaged song may have bit 7 set. Keys and programs index tables and
+    // keep 7 bits; velocities, controllers and bends keep the byte as read.
     switch (status & 0xF0) {
     case 0x80:
         if (!read_byte(&a) || !read_byte(&b)) return;
-        a &= 0x7F;
+        a &= DATA_MASK;
         if (ch.note_slot[a] != NO_SLOT) {
             ch.notes[ch.note_slot[a]].released = 1;
             ch.note_slot[a] = NO_SLOT;
@@ -285,21 +301,23 @@ void run_event() {
         break;
     case 0x90:
         if (!read_byte(&a) || !read_byte(&b)) return;
-        synth_noteon(c, a & 0x7F, b & 0x7F);
+        synth_noteon(c, a & DATA_MASK, b);
+        synth_stale = true;
         break;
     case 0xA0:
         if (!read_byte(&a) || !read_byte(&b)) return;
         break;
     case 0xB0:
         if (!read_byte(&a) || !read_byte(&b)) return;
-        if ((a & 0x7F) == 7) {
-            ch.channel_volume = uint8_t(b & 0x7F);
+        if (a == 7) {
+            ch.channel_volume = uint8_t(b);
             ch.effective_volume = low_byte((ch.channel_volume * music_volume) >> 8);
         }
         break;
     case 0xC0:
         if (!read_byte(&a)) return;
-        ch.program = uint8_t(a & 0x7F);
+        ch.program = uint8_t(a & DATA_MASK);
+        synth_stale = true;
         if (!map[ch.program].sample) ko_log(LOG_ERROR, "no sample(%d)", ch.program);
         break;
     case 0xD0:
@@ -307,7 +325,7 @@ void run_event() {
         break;
     case 0xE0:
         if (!read_byte(&a) || !read_byte(&b)) return;
-        ch.pitch_bend = (((a & 0x7F) + 128 * (b & 0x7F) - 8192) >> 2) + BEND_CENTRE;
+        ch.pitch_bend = ((a + 128 * b - 8192) >> 2) + BEND_CENTRE;
         break;
     case 0xF0:
         if (status == 0xF0 || status == 0xF7) {
@@ -317,8 +335,9 @@ void run_event() {
             int type = 0, length = 0;
             if (!read_byte(&type)) return;
             if (type == 0x2F) {
-                // End of track: start again, unless a whole pass took no time (it would never end).
-                if (pass_samples == 0) {
+                // End of track: start again, unless passes in a row took no time (it would never end).
+                idle_passes = pass_samples == 0 ? idle_passes + 1 : 0;
+                if (idle_passes == IDLE_PASSES_TO_END) {
                     end_song();
                     return;
                 }
@@ -482,6 +501,8 @@ int ko_midi_play(PackResource* res) {
             position = layout.track;
             loop_start = layout.track;
             pass_samples = 0;
+            idle_passes = 0;
+            synth_stale = true;
             reset_channels();
             std::memset(reverb_history, 0, sizeof reverb_history);
         }
@@ -493,6 +514,8 @@ int ko_midi_play(PackResource* res) {
 
 void ko_midi_render(int n, int16_t* out) {
     if (position == -1) return;
+    synth_stale = true;  // the pack may have dropped a sample since the last block
+    int events = 0;
     while (n > 0) {
         int64_t w = 0;
         if (pending != 0) {
@@ -509,12 +532,19 @@ void ko_midi_render(int n, int16_t* out) {
             return;
         }
         pending = 0;
-        synth_render(int(w), out);
+        // A zero-length render only removes notes that have ended; with nothing new since
+        // the last render there are none, and the call is skipped.
+        if (w > 0 || synth_stale) synth_render(int(w), out);
         pass_samples += w;
         out += w;
         n -= int(w);
         if (position >= song_size) {
             end_song();  // the event runs past the end
+            return;
+        }
+        if (++events > MAX_EVENTS_PER_BLOCK) {
+            ko_log(LOG_ERROR, "ko_midi_render() More Than %d Events In A Block.", MAX_EVENTS_PER_BLOCK);
+            end_song();
             return;
         }
         run_event();
@@ -544,6 +574,9 @@ void ko_midi_free() {
     division = 0;
     music_volume = FULL_VOLUME;
     pass_samples = 0;
+    idle_passes = 0;
+    synth_stale = true;
+    work = ko_midi_work{};
     reset_channels();
     std::memset(reverb_history, 0, sizeof reverb_history);
     reverb_write = 0;
@@ -557,6 +590,7 @@ void ko_midi_loadmap(PackResource* res) {
     ko_audio_lock();
     if (!map) map = new ko_midi_program[PROGRAMS];
     for (int i = 0; i < PROGRAMS; ++i) map[i] = ko_midi_program{nullptr, 0, 0, 0};
+    synth_stale = true;
     const uint8_t* text = packsys->getdata(res);
     const uint32_t size = res->size;
     uint32_t at = 0;
@@ -575,5 +609,12 @@ void ko_midi_loadmap(PackResource* res) {
 const ko_midi_program* ko_midi_map() { return map; }
 
 int ko_midi_samples_per_tick() { return samples_per_tick; }
+
+ko_midi_work ko_midi_counters() {
+    ko_audio_lock();
+    const ko_midi_work copy = work;
+    ko_audio_unlock();
+    return copy;
+}
 
 int ko_midi_pitch(int key) { return key >= 0 && key < 128 ? PITCH_TABLE[key] : 0; }

@@ -83,16 +83,21 @@ int lum_blit(const lum_texture* tex, Rect* rect, int x, int y, uint16_t* dest, i
     const uint16_t* src = tex->pixels + top * w + left;
     uint16_t* dst = dest + dy * stride + dx;
     int mark = -1;  // the furthest written column, relative to left
+    if (mode == BLIT_KEY && tex->key_free) {
+        // No pixel is the key: the keyed drawing is the copy, and every column is written.
+        mode = BLIT_COPY;
+        mark = cols - 1;
+    }
     switch (mode) {
     case BLIT_COPY:
         // Whole rows of a screen-wide image into the screen lie back to back: one block.
         if (cols == w && w == stride) {
             std::memcpy(dst, src, size_t(bottom - top) * size_t(cols) * sizeof(uint16_t));
-            return 0;
+        } else {
+            for (int64_t row = top; row < bottom; ++row, src += w, dst += stride)
+                std::memcpy(dst, src, size_t(cols) * sizeof(uint16_t));
         }
-        for (int64_t row = top; row < bottom; ++row, src += w, dst += stride)
-            std::memcpy(dst, src, size_t(cols) * sizeof(uint16_t));
-        return 0;
+        break;
     case BLIT_KEY:
         for (int64_t row = top; row < bottom; ++row, src += w, dst += stride) {
             // Branch-free so that it vectorises; a keyed pixel writes back what was there.

@@ -2,9 +2,11 @@
 // code, laid out proportionally by how far each glyph's opaque pixels reach.
 //
 // Text is formatted into one shared 1024-byte buffer; longer text is cut.
-// Codes of 128 and above draw nothing and advance like an empty cell. A font
+// Codes of 128 and above draw nothing and advance like an empty cell. The pen
+// saturates at INT_MAX instead of wrapping round to the left. A font
 // whose texture is missing, or whose cell layout is unusable, draws and
 // measures nothing.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -84,7 +86,8 @@ int font_print(int x, int y, uint16_t* dest, const char* format, ...) {
     for (const char* p = text_buffer; *p; ++p) {
         Rect cell;
         int extent = cell_of(*p, &cell) ? lum_blit(tex, &cell, x, y, dest, DEST_STRIDE, current.mode) : 0;
-        x += extent + GLYPH_GAP;
+        const int64_t next = int64_t(x) + extent + GLYPH_GAP;  // a pen far right stops at INT_MAX
+        x = next > INT_MAX ? INT_MAX : int(next);
     }
     return x;
 }

@@ -19,6 +19,7 @@ enum {
 struct lum_texture {
     uint8_t header[16];  // the "HEAD" payload as stored: reserved u16, format u16, width u16, height u16, 8 spare bytes
     uint16_t* pixels;    // width x height RGB565, row-major, stride = width; null when the image has none
+    bool key_free;       // set at load when no pixel is the colour key: keyed blits then copy whole rows
 
     int width() const;   // the header's width in pixels
     int height() const;  // the header's height in pixels

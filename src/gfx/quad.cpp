@@ -152,8 +152,15 @@ void fill(const uint16_t* texels, Vertex* head, uint16_t* dest) {
     if (top->c[Y] >= lowest) return;
     const int64_t last_row = lowest >= SCREEN_HEIGHT ? SCREEN_HEIGHT - 1 : lowest;
 
-    // A chain steps past vertices on its own row, but never along the bottom row:
-    // there the two chains stay at its two ends, so the bottom row is drawn too.
+    // A chain steps past vertices on its own row, but never past one on the lowest
+    // row. Stepping there too would leave the chains crossed on a clockwise quad
+    // with a flat bottom (convex or concave): the square (0,0) (10,0) (10,10) (0,10)
+    // would fill rows 0 to 9, not 0 to 10. Only the lowest row differs from that
+    // reading; the rows above are the same. Convex and concave quads gain their
+    // bottom row in full. On a self-intersecting quad, and on some degenerate ones
+    // (repeated or collinear points), the chains can stop crossed at the first
+    // vertex of the lowest row instead, so that row is drawn shorter or not at all;
+    // other degenerate quads gain it as a convex quad does.
     Vertex* l = top;
     Vertex* r = top;
     while (l->prev->c[Y] == l->c[Y]) l = l->prev;

@@ -70,6 +70,13 @@ uint16_t* decode_pixels(const lum_texture* tex, const uint8_t* payload, uint32_t
     return pixels;
 }
 
+// True when any of the count pixels is the colour key.
+bool has_key_pixel(const uint16_t* pixels, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (pixels[i] == COLOUR_KEY) return true;
+    return false;
+}
+
 // Walks the decompressed chunks into the texture.
 void read_chunks(lum_texture* tex, const uint8_t* data, uint32_t length) {
     bool header_seen = false;
@@ -103,6 +110,7 @@ void read_chunks(lum_texture* tex, const uint8_t* data, uint32_t length) {
         std::free(tex->pixels);
         tex->pixels = nullptr;
     }
+    tex->key_free = tex->pixels && !has_key_pixel(tex->pixels, uint32_t(pixels_w) * uint32_t(pixels_h));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ void ko_packwriter::add(FourCC tag, const char* name, const void* payload, uint3
     uint32_t n = uint32_t(chars) + 1;
     uint32_t p1 = (4 - ((n + 1) % 4)) % 4;
     uint32_t p2 = (4 - (size % 4)) % 4;
-    bytes.reserve(bytes.size() + 9 + n + p1 + size + p2);
+    // Grown geometrically: reserving the exact size would copy the whole sequence on every add.
+    const size_t needed = bytes.size() + 9 + n + p1 + size_t(size) + p2;
+    if (needed > bytes.capacity()) bytes.reserve(needed > 2 * bytes.capacity() ? needed : 2 * bytes.capacity());
     put_u32(bytes, tag);
     put_u32(bytes, size);
     bytes.push_back(uint8_t(n));

@@ -89,7 +89,8 @@ void plat_sleep(int ms);
 // The folder that holds the running executable, ending in '/'.
 std::string plat_exe_dir();
 // The folder for settings and player files, ending in '/': the executable's folder when they are
-// already there, else the per-user data folder (created on demand); "" when there is none.
+// already there, else the per-user data folder (created on demand); "" when there is none or it
+// cannot be made, and nothing is saved.
 std::string plat_save_dir();
 
 // Opens the 22050 Hz mono 16-bit output; fn is then asked for blocks in order on the audio thread.

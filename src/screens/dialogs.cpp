@@ -2,6 +2,7 @@
 // the darkened picture of the screen below.
 #include <cstring>
 
+#include "base/ko_log.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -40,6 +41,7 @@ int pause_choice(int kind, int x, int y, int* highlight) {
 int run_pause_menu() { return run_pause_menu_from(-1); }
 
 int run_pause_menu_from(int highlight) {
+    ko_log(LOG_PROGRESS, "screen: pause menu");
     static const char* const images[] = {"Plank1", "Font_Regular", "Button_Red_On", "Button_Green_On", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
     frame_darken();
@@ -73,6 +75,7 @@ int run_pause_menu_from(int highlight) {
 }
 
 int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_label) {
+    ko_log(LOG_PROGRESS, "screen: confirm dialog");
     static const char* const images[] = {"Plank1", "Plank2", "Button_Red_On", "Button_Green_On",
                                          "Font_Regular", "Font_Small", "Title_Layer2", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;

@@ -1,4 +1,5 @@
 // The ending picture, shown once after the last level is won.
+#include "base/ko_log.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
@@ -14,6 +15,7 @@ constexpr Fixed FULL_VOLUME = 0x10000;    // music volume 1.0
 }  // namespace
 
 int run_endgame() {
+    ko_log(LOG_PROGRESS, "screen: endgame");
     endgame_seen = 1;
     PackResource* picture = packsys->getres(fourcc("IMAG"), "Endgame");
     if (!picture) return SCREEN_MISSING;

@@ -1,5 +1,6 @@
 // The game options: music and effects switches, the level chooser, BEGIN,
 // and the progression after every level (save, endgame, fade back in).
+#include "base/ko_log.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
@@ -19,6 +20,7 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
     int result;
     do {
         result = run_play_session(record, slot, *choice);
+        ko_log(LOG_PROGRESS, "level %d: %s", *choice, result == 1 ? "won" : result == 0 ? "restarted" : "left");
     } while (result == 0);
     if (result == 1) {
         *choice += 1;
@@ -62,6 +64,7 @@ OptionsAction options_action(int kind, int x, int y) {
 }  // namespace
 
 int run_game_options(PlayerRecord* record, int slot) {
+    ko_log(LOG_PROGRESS, "screen: game options");
     static const char* const images[] = {"Menu_Background", "Plank1", "Plank2", "Title_Layer2",
                                          "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",
                                          "Button_Green_On", "Button_Left", "Button_Right",

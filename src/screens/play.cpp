@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/ko_log.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
@@ -50,6 +51,7 @@ void draw_keyed(PackResource* res, int x, int y) {
 
 // Fades the starting picture and the title song out, then the level and its song in: 0, or -1 on quit.
 int run_introduction(int level) {
+    ko_log(LOG_PROGRESS, "screen: introduction");
     PackResource* text_ready = packsys->getres(TAG_IMAG, "Text_Ready");
     PackResource* snd_ready = packsys->getres(TAG_SAMP, "snd_Ready");
     if (!text_ready || !snd_ready) return SCREEN_MISSING;
@@ -129,6 +131,7 @@ int cycle_rope(int from, int step) {
 }  // namespace
 
 int run_play_session(PlayerRecord*, int, int level) {
+    ko_log(LOG_PROGRESS, "screen: play");
     static const char* const images[] = {"Text_Go", "Text_Success", "Text_Failure", "Button_Scissors",
                                          "Button_Menu", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;

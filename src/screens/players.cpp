@@ -1,6 +1,7 @@
 // The player select with its four slots, and the name entry keyboard.
 #include <cstring>
 
+#include "base/ko_log.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -101,6 +102,7 @@ SelectAction select_action(int kind, int x, int y, int selected, int* slot) {
 }  // namespace
 
 int run_name_entry(PlayerRecord* record) {
+    ko_log(LOG_PROGRESS, "screen: name entry");
     static const char* const images[] = {"Menu_Background", "Plank2", "Title_Layer2", "Keyboard_Uppercase",
                                          "Keyboard_Lowercase", "Button_Red_On", "Button_Green_On",
                                          "Font_Regular", "Font_Small", nullptr};
@@ -168,6 +170,7 @@ int run_name_entry(PlayerRecord* record) {
 }
 
 int run_player_select() {
+    ko_log(LOG_PROGRESS, "screen: player select");
     static const char* const images[] = {"Menu_Background", "Plank1", "Plank2", "Title_Layer2",
                                          "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",
                                          "Button_Green_On", "Button_Back", "Font_Regular", "Font_Small",

@@ -1,4 +1,5 @@
 // The logo, the scrolling title (the hub of the game) and the instructions.
+#include "base/ko_log.h"
 #include "gfx/gfx.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -19,6 +20,7 @@ int scroll_pixels(int scroll) {
 }  // namespace
 
 int run_logo_screen() {
+    ko_log(LOG_PROGRESS, "screen: logo");
     static const char* const images[] = {"Logo_Screen", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
     input_clear();
@@ -43,6 +45,7 @@ int run_logo_screen() {
 }
 
 int run_title_screen() {
+    ko_log(LOG_PROGRESS, "screen: title");
     static const char* const images[] = {"Title_Background", "Title_Layer1", "Title_Layer2", "Title_Layer3",
                                          "Font_Regular", "Font_Small", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
@@ -79,6 +82,7 @@ int run_title_screen() {
 }
 
 int run_instructions() {
+    ko_log(LOG_PROGRESS, "screen: instructions");
     static const char* const images[] = {"Instructions", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
     input_clear();

@@ -1,4 +1,4 @@
-// The world model: fixed point and vectors, the rig transform, impulses,
+// The world model: the kind and object tables, rig angles, impulses,
 // removal with the lost-ball rule, and the running-without-screens API.
 //
 // Objects live in fixed pools, one entry per slot: a slot's object is always
@@ -18,72 +18,12 @@ PackResource* pot_sound;
 World world;
 int level_outcome;
 
-// ---- Fixed point and vectors -----------------------------------------------
-
-Fixed fixed_mul(Fixed a, Fixed b) {
-    return Fixed((int64_t(a) * int64_t(b)) >> 16);
-}
-
-Fixed fixed_div(Fixed a, Fixed b) {
-    if (b == 0) return 0;  // only reachable through degenerate geometry; never a defined result
-    return Fixed((int64_t(a) * 65536) / int64_t(b));
-}
-
-Fixed vec_length(Vec2 v) {
-    float x = float(v.x);
-    float y = float(v.y);
-    float sum = x * x + y * y;
-    double root = std::sqrt(double(sum));
-    if (root >= 2147483647.0) return INT32_MAX;  // beyond any world distance; keep it defined
-    return Fixed(root);
-}
-
-Fixed vec_dot(Vec2 a, Vec2 b) {
-    return fixed_mul(a.x, b.x) + fixed_mul(a.y, b.y);
-}
-
-Fixed vec_cross(Vec2 a, Vec2 b) {
-    return fixed_mul(a.x, b.y) - fixed_mul(a.y, b.x);
-}
-
-Vec2 vec_scale(Vec2 v, Fixed s) {
-    return Vec2{fixed_mul(v.x, s), fixed_mul(v.y, s)};
-}
-
-Vec2 vec_divide(Vec2 v, Fixed s) {
-    return Vec2{fixed_div(v.x, s), fixed_div(v.y, s)};
-}
-
-Vec2 vec_normalise(Vec2 v) {
-    Fixed length = vec_length(v);
-    if (length == 0) return Vec2{0, 0};
-    return vec_divide(v, length);
-}
-
-Vec2 vec_add(Vec2 a, Vec2 b) {
-    return Vec2{a.x + b.x, a.y + b.y};
-}
-
-Vec2 vec_sub(Vec2 a, Vec2 b) {
-    return Vec2{a.x - b.x, a.y - b.y};
-}
-
 // ---- Rigs and nodes --------------------------------------------------------
 
 void rig_set_angle(Rig* rig) {
     float radians = float(rig->angle) / 65536.0f;
     rig->cos_angle = Fixed(std::cos(double(radians)) * 65535.0);
     rig->sin_angle = Fixed(std::sin(double(radians)) * 65535.0);
-}
-
-Vec2 rig_local_to_world(const Rig* rig, Vec2 local) {
-    Vec2 x_axis{rig->cos_angle, rig->sin_angle};
-    Vec2 y_axis{-rig->sin_angle, rig->cos_angle};
-    return vec_add(vec_add(vec_scale(x_axis, local.x), vec_scale(y_axis, local.y)), rig->pos);
-}
-
-Vec2 node_world_position(const Node* node) {
-    return node->rig ? rig_local_to_world(node->rig, node->pos) : node->pos;
 }
 
 void rig_apply_impulse(Rig* rig, Vec2 j, Vec2 point) {

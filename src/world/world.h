@@ -175,35 +175,37 @@ extern int level_outcome;   // 0 running, 1 won, -1 lost
 
 // ---- Fixed point and vectors -----------------------------------------------
 
+// These and the two rig and node positions below are defined inline in world_inline.h.
+
 // a x b, 64-bit product shifted right 16 (rounds toward minus infinity).
-Fixed fixed_mul(Fixed a, Fixed b);
+inline Fixed fixed_mul(Fixed a, Fixed b);
 // (a << 16) / b in 64 bits, truncated toward zero; 0 when b is 0.
-Fixed fixed_div(Fixed a, Fixed b);
+inline Fixed fixed_div(Fixed a, Fixed b);
 // Length from single-precision squares and a double root, truncated.
-Fixed vec_length(Vec2 v);
+inline Fixed vec_length(Vec2 v);
 // a.x b.x + a.y b.y in fixed point.
-Fixed vec_dot(Vec2 a, Vec2 b);
+inline Fixed vec_dot(Vec2 a, Vec2 b);
 // a.x b.y - a.y b.x in fixed point.
-Fixed vec_cross(Vec2 a, Vec2 b);
+inline Fixed vec_cross(Vec2 a, Vec2 b);
 // Both components times s.
-Vec2 vec_scale(Vec2 v, Fixed s);
+inline Vec2 vec_scale(Vec2 v, Fixed s);
 // Both components divided by s.
-Vec2 vec_divide(Vec2 v, Fixed s);
+inline Vec2 vec_divide(Vec2 v, Fixed s);
 // v divided by its length; (0, 0) for the zero vector.
-Vec2 vec_normalise(Vec2 v);
+inline Vec2 vec_normalise(Vec2 v);
 // a + b, wrapping.
-Vec2 vec_add(Vec2 a, Vec2 b);
+inline Vec2 vec_add(Vec2 a, Vec2 b);
 // a - b, wrapping.
-Vec2 vec_sub(Vec2 a, Vec2 b);
+inline Vec2 vec_sub(Vec2 a, Vec2 b);
 
 // ---- Object operations -----------------------------------------------------
 
 // Recomputes cos_angle and sin_angle from angle.
 void rig_set_angle(Rig* rig);
 // A point local to the rig in world coordinates.
-Vec2 rig_local_to_world(const Rig* rig, Vec2 local);
+inline Vec2 rig_local_to_world(const Rig* rig, Vec2 local);
 // The node's world position (through its rig when it has one).
-Vec2 node_world_position(const Node* node);
+inline Vec2 node_world_position(const Node* node);
 // Adds the impulse J to the node, or to its rig at the node's position.
 void node_apply_impulse(Node* node, Vec2 j);
 // Adds the impulse J at a world point to the rig's velocity and spin.
@@ -303,3 +305,5 @@ size_t world_state_size();
 void world_save(void* buf);
 // Puts back a state taken by world_save; the kinds must be the same.
 void world_restore(const void* buf);
+
+#include "world/world_inline.h"  // definitions of the inline helpers above

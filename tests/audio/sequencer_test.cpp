@@ -184,7 +184,6 @@ TEST_F(SequencerTest, MalformedSongsEndWithoutReadingPastTheirEnd) {
          400},
         {"a loop that takes no time ends at its end of track", Track().on(0, 60).end(0), {}, 0},
         {"tempo 0 makes every delta 0", Track().tempo(0, 0).on(10, 60).end(10), {}, 0},
-        {"data bytes above 127 are taken as 7 bits", Track().ev(0, {0x90, 0x80 | 60, 0xFF}).end(9000), {0}, -1},
         // The data byte is not consumed and is read as the next delta (60 ticks).
         {"data byte before any status is skipped", Track().raw({0, 60}).on(0, 60).end(9000), {2400}, -1},
         {"unknown system status carries nothing", Track().ev(0, {0xF4}).on(0, 60).end(9000), {0}, -1},
@@ -195,6 +194,101 @@ TEST_F(SequencerTest, MalformedSongsEndWithoutReadingPastTheirEnd) {
         SetUp();
         expect_same(play(c.track, 3 * WAVE_BLOCK), impulses(c.at, 3 * WAVE_BLOCK, c.cut));
     }
+}
+
+TEST_F(SequencerTest, DataBytesAbove127KeepTheirValueUnlessTheyIndexATable) {
+    struct Case {
+        const char* name;
+        Track track;
+        int dry;  // of the one impulse at sample 0
+    };
+    const Case cases[] = {
+        {"velocity 0xFF stays 255", Track().ev(0, {0x90, 60, 0xFF}), note_dry(2032, 255)},
+        {"key 0xBC plays key 60", Track().ev(0, {0x90, 0x80 | 60, 127}), IMPULSE_DRY},
+        {"controller 0x87 is not volume", Track().ev(0, {0xB0, 0x87, 10}).on(0, 60), IMPULSE_DRY},
+        {"volume 0xC8 stays 200", Track().ev(0, {0xB0, 7, 0xC8}).on(0, 60), note_dry(2032, 127, 200)},
+        {"program 0x80 is program 0", Track().ev(0, {0xC0, 0x80}).on(0, 60), IMPULSE_DRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Track t = c.track;
+        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        EXPECT_EQ(got[0], (c.dry >> 3) * 8);
+        EXPECT_EQ(got[1], 0);
+    }
+}
+
+// A song can start at 0 samples per tick when the song before set an absurd tempo. Its
+// first pass then takes no time, but its tempo event makes the next pass take time: it
+// plays on. Only two passes in a row without time end a song.
+TEST_F(SequencerTest, ASongEndsOnlyWhenItCannotAdvance) {
+    add_midi("absurd", midi_file({Track().tempo(0, 10).end(0)}));  // 10 / 45 = 0 samples per tick
+    add_midi("late_tempo", midi_file({Track().on(5, 60).tempo(0, 45 * 10).end(0)}));
+    add_midi("stuck", midi_file({Track().on(0, 60).end(0)}));
+    open_pack();
+    load_map();
+    ASSERT_EQ(ko_midi_play(res(MIDI, "absurd")), 0);
+    render(WAVE_BLOCK);
+    ASSERT_EQ(ko_midi_samples_per_tick(), 0);
+
+    // 10 samples per tick from the second pass on: a note every 50 samples.
+    ASSERT_EQ(ko_midi_play(res(MIDI, "late_tempo")), 0);
+    std::vector<int> at;
+    for (int t = 0; t < 2 * WAVE_BLOCK; t += 50) at.push_back(t);
+    expect_same(render(2 * WAVE_BLOCK), impulses(at, 2 * WAVE_BLOCK));
+
+    // Never advancing: two passes of two events, then silence and no more work.
+    const int64_t before = ko_midi_counters().events;
+    ASSERT_EQ(ko_midi_play(res(MIDI, "stuck")), 0);
+    for (int16_t s : render(2 * WAVE_BLOCK)) ASSERT_EQ(s, 0);
+    EXPECT_EQ(ko_midi_counters().events - before, 4);
+}
+
+// A hostile song: at 45 us per quarter and division 1 its one-tick loop lasts one output
+// sample, and the rest of its 4 KB are zero-time events, so each block would carry out
+// its whole track 2,048 times. Its work for one second of audio stays bounded.
+std::vector<uint8_t> hostile_song(std::initializer_list<int> event) {
+    Track t;
+    t.tempo(0, 45);
+    while (t.bytes.size() + 1 + event.size() + 4 <= 4096 - 22) t.ev(0, event);
+    return midi_file({t.end(1)}, 1);
+}
+
+TEST_F(SequencerTest, HostileSongWorkIsBounded) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int> event;
+    };
+    const Case cases[] = {{"note-ons", {0x90, 60, 100}}, {"controllers", {0xB0, 10, 64}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::vector<uint8_t> file = hostile_song(c.event);
+        ASSERT_GT(file.size(), 4000u);
+        add_midi("song", file);
+        open_pack();
+        load_map();
+        ASSERT_EQ(ko_midi_play(res(MIDI, "song")), 0);
+        render(11 * WAVE_BLOCK);  // about one second
+        const ko_midi_work w = ko_midi_counters();
+        EXPECT_LE(w.events, 10000);  // unbounded, the track's 1,000 events would run 22 million times
+        EXPECT_LE(w.synth_calls, 10000);
+    }
+}
+
+// Zero-time events that cannot end a note cost no synthesiser call, and a legitimate
+// burst of thousands of events at one tick plays on.
+TEST_F(SequencerTest, ZeroTimeEventsCallTheSynthesiserOnlyWhenNeeded) {
+    Track t;
+    t.on(0, 60);
+    for (int i = 0; i < 4000; ++i) t.ev(0, {0xB0, 10, 64});
+    t.on(0, 60).end(9000);
+    expect_same(play(t, 2 * WAVE_BLOCK), impulses({0, 0}, 2 * WAVE_BLOCK));
+    EXPECT_EQ(ko_midi_counters().events, 4002);
+    EXPECT_LT(ko_midi_counters().synth_calls, 10);
 }
 
 TEST_F(SequencerTest, GarbageSongsPlayWithoutFault) {

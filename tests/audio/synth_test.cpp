@@ -27,7 +27,8 @@ protected:
                    "program3 = ramp300\n"
                    "program4 = tiny\n"
                    "program5 = ramp300 repeat\n"
-                   "program6 = imp\n");
+                   "program6 = imp\n"
+                   "program7 = imp repeat 0 5\n");
     }
     std::vector<int16_t> play(const Track& t, int samples) {
         add_midi("song", midi_file({t}));
@@ -78,6 +79,7 @@ TEST_F(SynthTest, KeyAndBendSetTheStep) {
         {"bend 30720", Track().ev(0, {0xE0, 0, 0}).on(0, 60), {{0, 240}}},
         {"bend reaches a sounding note from the next stretch", Track().on(0, 60).ev(10, {0xE0, 127, 127}),
          {{0, 256}, {400, 271}}},
+        {"bend FF FF of a damaged song is 38943", Track().ev(0, {0xE0, 0xFF, 0xFF}).on(0, 60), {{0, 304}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +187,42 @@ TEST_F(SynthTest, RemovalKeepsTheSlotsOfMovedNotes) {
         dry[size_t(k)] = note_dry(128, a60) + note_dry(128, 80) + note_dry(128, a64);
     }
     expect_same(got, music_out(dry));
+}
+
+// A held note that is removed frees its key, so the key's next note-on sounds: four strikes sound four times.
+TEST_F(SynthTest, ARemovedNoteFreesItsKey) {
+    struct Case {
+        const char* name;
+        Track track;
+        std::vector<int> dry;
+    };
+    // Strikes every 400 samples at velocity 100, each faded out by a velocity-0 note-on 200 samples later.
+    Track fades = Track().program(0, 2);
+    std::vector<int> faded(WAVE_BLOCK, 0);
+    for (int b = 0; b < 4; ++b) {
+        fades.on(b ? 5 : 0, 60, 100).on(5, 60, 0);
+        for (int k = 0; k < 400; ++k) {
+            const int amp = k <= 200 ? 100 : std::max(100 - 4 * (k - 200), 0);
+            faded[size_t(b * 400 + k)] = note_dry(128, amp);
+        }
+    }
+    // A one-sample sample looped to 5 runs past its end while held.
+    Track past = Track().program(0, 7);
+    std::vector<int> clicks(WAVE_BLOCK, 0);
+    for (int b = 0; b < 4; ++b) {
+        past.on(b ? 10 : 0, 60, 100);
+        clicks[size_t(b * 400)] = note_dry(2032, 100);
+    }
+    const Case cases[] = {{"faded to 0", fades, faded}, {"run past the sample's end", past, clicks}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Track t = c.track;
+        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        for (int b = 0; b < 4; ++b) EXPECT_NE(got[size_t(b * 400)], 0) << "strike " << b;
+        expect_same(got, music_out(c.dry));
+    }
 }
 
 TEST_F(SynthTest, ThirtyThirdNoteIsDropped) {

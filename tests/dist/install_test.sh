@@ -71,5 +71,10 @@ env -i SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work/home1" TAZZLE_DAT
 expected="tazzle: no tazzle2.pak; looked in $work/none/tazzle2.pak, $root/bin/tazzle2.pak, $root/bin/../share/tazzle/tazzle2.pak"
 [ "$(cat "$work/nopack.err")" = "$expected" ] || fail "no pack: got '$(cat "$work/nopack.err")'"
 
+echo "== TAZZLE_DATA_DIR is looked in first"
+start_game chosen "$root/bin/tazzle" HOME="$work/home5" TAZZLE_DATA_DIR="$work/beside"
+wait_for 60 test -d "$work/home5/.local/share/tazzle" || true
+expect_clean_stop chosen
+
 [ "$failures" = 0 ] || exit 1
 echo "install test passed"

@@ -165,6 +165,43 @@ TEST(Blit, ExtentOfKeyedModes) {
     }
 }
 
+// A loaded image knows whether any pixel is the key; without one a keyed blit copies,
+// and must leave the screen, the result and the written-back rectangle as the keyed path would.
+TEST(Blit, KeyFreeImagesDrawAsTheKeyedPathWould) {
+    struct Case {
+        const char* what;
+        Pixels px;  // 30 x 4
+        bool key_free;
+    };
+    Pixels keyed_last = numbered(30, 4);
+    keyed_last.back() = COLOUR_KEY;
+    const Case cases[] = {{"no key pixel", numbered(30, 4), true}, {"the key in the last pixel", keyed_last, false}};
+    const struct {
+        int x, y;
+        Rect rect;  // right 0: the whole image
+    } draws[] = {{0, 0, {0, 0, 0, 0}},       {-10, 2, {0, 0, 0, 0}},     {225, 318, {0, 0, 0, 0}},
+                 {5, 5, {8, 1, 16, 3}},      {-3, -1, {8, 0, 16, 4}},    {236, 0, {-4, -2, 40, 9}},
+                 {300, 0, {0, 0, 30, 4}},    {0, 0, {20, 0, 10, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Loaded> t(texture(30, 4, c.px));
+        EXPECT_EQ(t->tex()->key_free, c.key_free);
+        lum_texture keyed = *t->tex();
+        keyed.key_free = false;
+        for (const auto& d : draws) {
+            SCOPED_TRACE(testing::Message() << "at " << d.x << "," << d.y << " rect right " << d.rect.right);
+            Screen fast, plain;
+            Rect r1 = d.rect, r2 = d.rect;
+            Rect* a = d.rect.right ? &r1 : nullptr;
+            Rect* b = d.rect.right ? &r2 : nullptr;
+            EXPECT_EQ(lum_blit(t->tex(), a, d.x, d.y, fast.px.data(), W, BLIT_KEY),
+                      lum_blit(&keyed, b, d.x, d.y, plain.px.data(), W, BLIT_KEY));
+            EXPECT_EQ(fast.px, plain.px);
+            EXPECT_TRUE(r1.left == r2.left && r1.top == r2.top && r1.right == r2.right && r1.bottom == r2.bottom);
+        }
+    }
+}
+
 struct PixelCase {
     int mode;
     uint16_t s, d, expect;

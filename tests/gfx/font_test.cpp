@@ -1,5 +1,6 @@
 // Bitmap fonts: the default font, proportional advances, formatting, codes of
 // 128 and above, clipping at the screen edge, and missing or unusable fonts.
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,9 @@ TEST_F(FontTest, GlyphsPastTheRightEdgeAreClipped) {
     EXPECT_EQ(font_print(230, 0, screen.data(), "aaaa"), 237 + 4 + 2 + 2);
     EXPECT_EQ(changed(), (6 + 3) * 6);
     EXPECT_EQ(font_width("aaaa"), 28);  // measuring does not clip
+    // A pen near INT_MAX stops there instead of wrapping round to the left edge.
+    EXPECT_EQ(font_print(INT_MAX - 3, 0, screen.data(), "aaaa"), INT_MAX);
+    EXPECT_EQ(changed(), (6 + 3) * 6);
 }
 
 TEST_F(FontTest, TextLongerThanTheBufferIsCut) {

@@ -135,6 +135,29 @@ TEST(Texture, ImageCases) {
     }
 }
 
+// Whether any pixel is the key is decided on the pixels the texture keeps.
+TEST(Texture, KnowsWhetherAnyPixelIsTheKey) {
+    const Pixels KEYED = {1, 2, COLOUR_KEY, 4};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> payload;
+        bool key_free;
+    } cases[] = {
+        {"no key pixel", imag(image_chunks(2, 2, FOUR)), true},
+        {"one key pixel", imag(image_chunks(2, 2, KEYED)), false},
+        {"a key-free DATA replacing a keyed one",
+         imag(chunks_of({{HEAD, head(1, 2, 2)}, {DATA, data(KEYED)}, {DATA, data(FOUR)}})), true},
+        {"a keyed DATA replacing a key-free one",
+         imag(chunks_of({{HEAD, head(1, 2, 2)}, {DATA, data(FOUR)}, {DATA, data(KEYED)}})), false},
+        {"no pixels", imag(chunks_of({{HEAD, head(1, 2, 2)}})), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded img(c.payload);
+        EXPECT_EQ(img.tex()->key_free, c.key_free);
+    }
+}
+
 TEST(Texture, LongHeadBytesBeyondSixteenAreNotKept) {
     Loaded img(imag(chunks_of({{HEAD, long_head()}, {DATA, data(FOUR)}})));
     for (int i = 8; i < 16; ++i) EXPECT_EQ(img.tex()->header[i], 0xEE) << i;

@@ -516,6 +516,7 @@ std::string plat_save_dir() {
         } else if (!make_folders(d.substr(0, d.size() - 1))) {
             std::fprintf(stderr, "tazzle: cannot create %s (%s); nothing will be saved\n", d.c_str(),
                          std::strerror(errno));
+            d.clear();  // said once here; the saves then skip quietly
         }
         return d;
     }();
