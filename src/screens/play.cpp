@@ -1,5 +1,6 @@
 // The play session: the "Ready" introduction, then the level in real time
 // with fixed world steps, rope selection and cutting, and the pause menu.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -94,6 +95,39 @@ int run_introduction(int level) {
     }
 }
 
+// 1 when a tap could pick the rope in that slot: some point along it, on the screen and clear of the
+// menu button (and of the scissors while they show), picks it (a lower slot's rope there wins).
+bool rope_tappable(int slot, bool scissors_shown) {
+    Vec2 a, b;
+    if (world_rope_ends(slot, &a, &b) != 0) return false;
+    const double ax = a.x / double(FIXED_ONE), ay = a.y / double(FIXED_ONE);
+    const double bx = b.x / double(FIXED_ONE), by = b.y / double(FIXED_ONE);
+    const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    const int samples = int(length) + 1;  // about one a pixel
+    for (int i = 1; i < samples; ++i) {
+        const double t = double(i) / samples;
+        const int x = int(std::lround(ax + (bx - ax) * t));
+        const int y = int(std::lround(ay + (by - ay) * t));
+        if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) continue;
+        if ((scissors_shown && x > 195 && y > 275) || (x < 36 && y > 285)) continue;
+        if (world_pick_rope(x, y) == slot) return true;
+    }
+    return false;
+}
+
+// The next rope a tap could pick after slot `from` (step 1) or before it (step -1), going round;
+// -1 when there is none. From -1 the search starts at the first or the last slot.
+int cycle_rope(int from, int step) {
+    const int count = world.rope_count;
+    if (count <= 0) return -1;
+    int slot = from < 0 ? (step > 0 ? count - 1 : 0) : from;
+    for (int i = 0; i < count; ++i) {
+        slot = (slot + step + count) % count;
+        if (rope_tappable(slot, from >= 0)) return slot;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int run_play_session(PlayerRecord*, int, int level) {
@@ -116,6 +150,7 @@ int run_play_session(PlayerRecord*, int, int level) {
     // Levels are numbered from 1; 0 would ask the loader for a caller's buffer.
     if (level < 1 || world_load_level(level, nullptr, 0) != 0) return SCREEN_MISSING;
     level_outcome = 0;
+    pause_requested = 0;  // a request from before the level does not concern it
     if (run_introduction(level) != 0) return SCREEN_MISSING;
 
     input_clear();
@@ -125,6 +160,19 @@ int run_play_session(PlayerRecord*, int, int level) {
     int end_time = 0;
     int selected = -1;
     int quit = 0;
+    // The pause menu, as the menu button opens it: -2 to go on, else the session's result.
+    auto pause = [&](int highlight) {
+        forward_quit(quit);
+        const int choice = run_pause_menu_from(highlight);
+        pause_requested = 0;  // the player has seen the menu
+        if (choice == 0) return -2;
+        if (choice == 1) return 0;
+        if (choice == 2) {
+            fade_out_keeping_quit(CLOSE_FADE);
+            return -1;
+        }
+        return SCREEN_MISSING;
+    };
     for (;;) {
         if (quit) return SCREEN_MISSING;
         total += frame_ticks();
@@ -158,16 +206,20 @@ int run_play_session(PlayerRecord*, int, int level) {
         const int since_end = total - end_time;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
+            const bool tap = kind == INPUT_DOWN;
+            const bool key = kind == INPUT_KEY;
+            if (!tap && !key) continue;
             if (end_time != 0) {
-                if (since_end > GRACE_TICKS) {
+                // Return, Space and Esc stand for the tap that closes the finished level.
+                const bool closes = tap || key_go(kind, x) || key_pressed(kind, x, PLAT_KEY_ESCAPE);
+                if (closes && since_end > GRACE_TICKS) {
                     forward_quit(quit);
                     fade_out_keeping_quit(CLOSE_FADE);
                     return level_outcome;
                 }
                 continue;
             }
-            if (x > 195 && y > 275 && selected >= 0) {  // scissors
+            if (selected >= 0 && ((tap && x > 195 && y > 275) || key_go(kind, x))) {  // scissors
                 if (world_rope(selected)) {
                     ko_samp_play(snd_cut);
                     world_cut_rope(selected);
@@ -175,19 +227,37 @@ int run_play_session(PlayerRecord*, int, int level) {
                 }
                 continue;
             }
-            if (x < 36 && y > 285) {  // menu
-                forward_quit(quit);
-                int choice = run_pause_menu();
-                if (choice == 0) continue;
-                if (choice == 1) return 0;
-                if (choice == 2) {
-                    fade_out_keeping_quit(CLOSE_FADE);
-                    return -1;
-                }
-                return SCREEN_MISSING;
+            const bool menu_key = key_pressed(kind, x, PLAT_KEY_ESCAPE) || key_pressed(kind, x, 'P');
+            if ((tap && x < 36 && y > 285) || menu_key) {
+                const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
+                if (result == -2) continue;
+                return result;
             }
+            if (key_pressed(kind, x, 'R')) {  // Restart, as the pause menu's
+                play_click("snd_OK");
+                forward_quit(quit);
+                return 0;
+            }
+            if (key_pressed(kind, x, PLAT_KEY_TAB)) {
+                // Tab and Shift+Tab go round the ropes a tap could pick, with the tap's sound.
+                const int next = cycle_rope(selected, (y & PLAT_MOD_SHIFT) ? -1 : 1);
+                if (next >= 0) {
+                    selected = next;
+                    play_click("snd_SelectRope");
+                }
+                continue;
+            }
+            if (!tap) continue;
             selected = world_pick_rope(x, y);
             if (selected >= 0) play_click("snd_SelectRope");
+        }
+        // The player can no longer see the game: a running level waits in the pause menu.
+        if (pause_requested && !quit) {
+            pause_requested = 0;
+            if (end_time == 0) {
+                const int result = pause(-1);
+                if (result != -2) return result;
+            }
         }
     }
 }

@@ -18,7 +18,7 @@
 #include "shell/frame.h"
 
 int app_entry() {
-    plat_window_create("tazzle");
+    plat_window_create("Tazzle");
     plat_display_open();
     const int status = main_flow();
     plat_display_close();
@@ -49,11 +49,10 @@ int main_flow() {
         std::fprintf(stderr, "%s\n", pack_not_found_message(places).c_str());
         return 1;
     }
-    if (packsys->openpack(pack_path.c_str()) != 0) {
-        std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
-        return 0;
-    }
+    // Without its pack the game cannot run: say why, and end with a failure status.
+    if (packsys->openpack(pack_path.c_str()) != 0) return pack_refuse_unopened(pack_path.c_str());
     packsys->loadall();
+    if (pack_refuse_incomplete(pack_path.c_str()) != 0) return 1;
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     content_build();
