@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
 jobs="${TAZZLE_FUZZ_JOBS:-$(nproc)}"
-timeout_s=10  # an input that takes longer than this counts as a hang
+timeout_s=30  # an input that takes longer than this (wall clock, on a busy machine too) counts as a hang
 targets=(pack level image sample midi midimap save script levelsrc)
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs.
 #   tools/setup.sh          what ./play needs: the compiler, the libraries, the pack's fonts
-#   tools/setup.sh test     that plus what ./test needs: test frameworks, Xvfb, validators, lintian
+#   tools/setup.sh test     that plus what ./test needs: test frameworks, Xvfb, validators, lintian,
+#                           and the browser build's tools (tools/web/setup.sh: emscripten, chromium)
 # When every entry below is found (by its probe), no package manager is asked at all, so a
 # system of any kind with the dependencies installed builds too. Otherwise the missing Debian
 # packages are installed with apt-get (through sudo when not root); without apt-get, the
@@ -43,7 +44,8 @@ test_packages=(
   libclang-rt-14-dev           # libFuzzer and clang's sanitizers
 )
 
-case "${1:-play}" in
+set_name="${1:-play}"
+case "$set_name" in
   play) wanted=("${play_packages[@]}") ;;
   test) wanted=("${play_packages[@]}" "${test_packages[@]}") ;;
   *) echo "usage: tools/setup.sh [play|test]" >&2; exit 2 ;;
@@ -74,11 +76,17 @@ present() {
   esac
 }
 
+# The browser build's own set-up comes after the packages above.
+finish() {
+  if [ "$set_name" = test ]; then "$(dirname "$0")/web/setup.sh" test; fi
+  exit 0
+}
+
 missing=()
 for entry in "${wanted[@]}"; do
   present "$entry" || missing+=("$entry")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && finish
 
 # What an entry stands for, in words.
 describe() {
@@ -106,3 +114,4 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${packages[@]}" >&2
+finish

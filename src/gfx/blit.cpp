@@ -35,6 +35,16 @@ int last_opaque(const uint16_t* src, int from, int to) {
     return -1;
 }
 
+// Copies rows of cols pixels; whole rows of a screen-wide image into the screen lie back to back: one block.
+void copy_rows(const uint16_t* src, uint16_t* dst, int rows, int cols, int src_stride, int dst_stride) {
+    if (cols == src_stride && src_stride == dst_stride) {
+        std::memcpy(dst, src, size_t(rows) * size_t(cols) * sizeof(uint16_t));
+        return;
+    }
+    for (int row = 0; row < rows; ++row, src += src_stride, dst += dst_stride)
+        std::memcpy(dst, src, size_t(cols) * sizeof(uint16_t));
+}
+
 }  // namespace
 
 int lum_blit(const lum_texture* tex, Rect* rect, int x, int y, uint16_t* dest, int stride, int mode) {
@@ -82,22 +92,13 @@ int lum_blit(const lum_texture* tex, Rect* rect, int x, int y, uint16_t* dest, i
     const int cols = int(right - left);
     const uint16_t* src = tex->pixels + top * w + left;
     uint16_t* dst = dest + dy * stride + dx;
-    int mark = -1;  // the furthest written column, relative to left
-    if (mode == BLIT_KEY && tex->key_free) {
-        // No pixel is the key: the keyed drawing is the copy, and every column is written.
-        mode = BLIT_COPY;
-        mark = cols - 1;
+    // A keyed blit of an image without key pixels is the copy, with every column written.
+    if (mode == BLIT_COPY || (mode == BLIT_KEY && tex->key_free)) {
+        copy_rows(src, dst, int(bottom - top), cols, int(w), stride);
+        return mode == BLIT_COPY ? 0 : cols - 1;
     }
+    int mark = -1;  // the furthest written column, relative to left
     switch (mode) {
-    case BLIT_COPY:
-        // Whole rows of a screen-wide image into the screen lie back to back: one block.
-        if (cols == w && w == stride) {
-            std::memcpy(dst, src, size_t(bottom - top) * size_t(cols) * sizeof(uint16_t));
-        } else {
-            for (int64_t row = top; row < bottom; ++row, src += w, dst += stride)
-                std::memcpy(dst, src, size_t(cols) * sizeof(uint16_t));
-        }
-        break;
     case BLIT_KEY:
         for (int64_t row = top; row < bottom; ++row, src += w, dst += stride) {
             // Branch-free so that it vectorises; a keyed pixel writes back what was there.

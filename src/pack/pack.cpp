@@ -166,7 +166,7 @@ int ko_chunkreader::next(FourCC* tag, const char** name, uint32_t* size, const u
 
 ko_packparser::ko_packparser(ko_packsystem* owner_, const char* path_)
     : owner(owner_), file(nullptr), records(nullptr), count(0), capacity(0), status(0), header{},
-      path(nullptr) {
+      path(nullptr), length(-1), walked(0) {
     path = copy_string(path_ ? path_ : "", path_ ? std::strlen(path_) : 0);
     file = path_ ? std::fopen(path_, "rb") : nullptr;
     if (file) setvbuf(file, nullptr, _IONBF, 0);
@@ -223,6 +223,8 @@ ko_packparser::ko_packparser(ko_packsystem* owner_, const char* path_)
         }
         pos = offset + size + payload_padding(size);
     }
+    this->length = length;
+    walked = pos < length ? pos : length;
     if (count > 1) quicksort(records, 0, count - 1, record_less);
 }
 

@@ -64,6 +64,8 @@ public:
     int status;               // 0 indexed, -1 the file could not be opened
     uint8_t header[64];       // the first bytes of the "PFHD" payloads
     char* path;               // owned copy of the path, for messages
+    int64_t length;           // file length in bytes, -1 when not opened
+    int64_t walked;           // where the chunk walk ended: length, or less when a chunk is cut off or malformed
 };
 
 constexpr int PACK_MAX_TYPES = 256;  // registered types at most

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,17 +57,42 @@ bool read_versioned(const std::string& path, uint8_t* buf, size_t max) {
     return got >= 4 && get_i32(buf) == SAVE_VERSION;
 }
 
+// Says once a run, on stderr, that the folder of path takes no files: the player should know that
+// progress is not kept, and a line for every save would bury everything else. A folder that is not
+// there at all was already reported by the platform when it could not make it.
+void report_unwritable(const std::string& path, int error) {
+    static bool reported = false;
+    if (reported || error == ENOENT) return;
+    reported = true;
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::fprintf(stderr, "tazzle: cannot save in %s (%s); the game goes on without saving\n", dir.c_str(),
+                 std::strerror(error));
+}
+
 // Replaces the file with the bytes, or leaves it as it was.
 void write_file(const std::string& path, const uint8_t* bytes, size_t n) {
     if (path.empty()) return;
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
+    if (!f) {
+        report_unwritable(path, errno);
+        return;
+    }
     bool ok = std::fwrite(bytes, 1, n, f) == n;
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;  // the bytes are on disk before they take the old file's name
+    int error = ok ? 0 : errno;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
+    if (!ok && error == 0) error = errno;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        std::remove(tmp.c_str());
+        report_unwritable(path, error);
+    }
 }
 
 void encode_player(const PlayerRecord& r, uint8_t* b) {

@@ -4,6 +4,7 @@
 
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 
@@ -13,32 +14,56 @@ constexpr int DIALOG_MAX_LINES = 4;   // lines a dialog shows at most
 constexpr int LINE_SPACING = 18;      // dialog lines are 18 pixels apart
 constexpr int DIALOG_CENTRE_X = 120;  // lines are centred on this column
 constexpr int DIALOG_CENTRE_Y = 150;  // and the block on this row
+constexpr int PAUSE_ENTRIES = 3;      // Resume, Restart, Quit
+
+struct PauseEntry {
+    const char* text;
+    int x, y;  // where the text is drawn; its tap band is x 71..169 and y .. y + 16
+};
+const PauseEntry pause_entries[PAUSE_ENTRIES] = {{"Resume", 95, 113}, {"Restart", 95, 141}, {"Quit", 105, 169}};
+
+// The pause menu's answer to one event: 0..2 the entry chosen, -1 none; Up and Down move *highlight.
+int pause_choice(int kind, int x, int y, int* highlight) {
+    if (kind == INPUT_DOWN) {
+        for (int i = 0; i < PAUSE_ENTRIES; ++i)
+            if (tap_within(x, y, 70, 170, pause_entries[i].y - 1, pause_entries[i].y + 17)) return i;
+        return -1;
+    }
+    if (key_pressed(kind, x, PLAT_KEY_ESCAPE)) return 0;
+    if (key_pressed(kind, x, PLAT_KEY_RETURN)) return *highlight < 0 ? 0 : *highlight;
+    if (key_pressed(kind, x, PLAT_KEY_UP)) *highlight = *highlight <= 0 ? PAUSE_ENTRIES - 1 : *highlight - 1;
+    if (key_pressed(kind, x, PLAT_KEY_DOWN)) *highlight = (*highlight + 1) % PAUSE_ENTRIES;
+    return -1;
+}
 
 }  // namespace
 
-int run_pause_menu() {
+int run_pause_menu() { return run_pause_menu_from(-1); }
+
+int run_pause_menu_from(int highlight) {
     ko_log(LOG_PROGRESS, "screen: pause menu");
     static const char* const images[] = {"Plank1", "Font_Regular", "Button_Red_On", "Button_Green_On", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
     frame_darken();
     input_clear();
     frame_ticks();
+    if (highlight >= PAUSE_ENTRIES) highlight = -1;
     for (;;) {
         frame_ticks();
         draw_image("Plank1", 0, 96, BLIT_COPY);
-        font_preset_regular();
-        font_print(95, 113, frame_buffer, "Resume");
-        font_print(95, 141, frame_buffer, "Restart");
-        font_print(105, 169, frame_buffer, "Quit");
+        for (int i = 0; i < PAUSE_ENTRIES; ++i) {
+            // The entry the keyboard would choose is drawn in white.
+            if (i == highlight)
+                font_preset_title();
+            else
+                font_preset_regular();
+            font_print(pause_entries[i].x, pause_entries[i].y, frame_buffer, "%s", pause_entries[i].text);
+        }
         frame_present();
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
-            int choice = -1;
-            if (tap_within(x, y, 70, 170, 112, 130)) choice = 0;
-            if (tap_within(x, y, 70, 170, 140, 158)) choice = 1;
-            if (tap_within(x, y, 70, 170, 168, 186)) choice = 2;
+            const int choice = pause_choice(kind, x, y, &highlight);
             if (choice >= 0) {
                 play_click("snd_OK");
                 forward_quit(quit);
@@ -82,13 +107,13 @@ int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
-            if (tap_within(x, y, -1, 80, 211, 229)) {
+            const bool tap = kind == INPUT_DOWN;
+            if ((tap && tap_within(x, y, -1, 80, 211, 229)) || key_pressed(kind, x, PLAT_KEY_ESCAPE)) {
                 play_click("snd_Cancel");
                 forward_quit(quit);
                 return 0;
             }
-            if (tap_within(x, y, 160, 240, 211, 229)) {
+            if ((tap && tap_within(x, y, 160, 240, 211, 229)) || key_pressed(kind, x, PLAT_KEY_RETURN)) {
                 play_click("snd_OK");
                 forward_quit(quit);
                 return 1;

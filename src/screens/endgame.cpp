@@ -32,7 +32,7 @@ int run_endgame() {
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind == INPUT_UP && elapsed > ENDGAME_MIN_TICKS) {
+            if ((kind == INPUT_UP || key_go(kind, x)) && elapsed > ENDGAME_MIN_TICKS) {
                 forward_quit(quit);
                 return 1;
             }

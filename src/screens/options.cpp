@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "pack/pack.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 
@@ -33,6 +34,31 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
     if (result < -1) return -1;
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     return 1;
+}
+
+// What an options event asks for.
+enum OptionsAction { OPT_NONE, OPT_MUSIC, OPT_SFX, OPT_DOWN, OPT_UP, OPT_BACK, OPT_BEGIN };
+
+OptionsAction options_action(int kind, int x, int y) {
+    if (kind == INPUT_KEY) {
+        switch (x) {
+        case 'M': return OPT_MUSIC;
+        case 'S': return OPT_SFX;
+        case PLAT_KEY_LEFT: return OPT_DOWN;
+        case PLAT_KEY_RIGHT: return OPT_UP;
+        case PLAT_KEY_ESCAPE: return OPT_BACK;
+        case PLAT_KEY_RETURN: return OPT_BEGIN;
+        default: return OPT_NONE;
+        }
+    }
+    if (kind != INPUT_DOWN) return OPT_NONE;
+    if (tap_within(x, y, -1, 100, 152, 170)) return OPT_MUSIC;
+    if (tap_within(x, y, -1, 100, 176, 194)) return OPT_SFX;
+    if (tap_within(x, y, 55, 73, 117, 135)) return OPT_DOWN;
+    if (tap_within(x, y, 167, 185, 117, 135)) return OPT_UP;
+    if (tap_within(x, y, -1, 100, 213, 231)) return OPT_BACK;
+    if (tap_within(x, y, 190, 240, 213, 231)) return OPT_BEGIN;
+    return OPT_NONE;
 }
 
 }  // namespace
@@ -76,26 +102,26 @@ int run_game_options(PlayerRecord* record, int slot) {
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
-            if (tap_within(x, y, -1, 100, 152, 170)) {
+            const OptionsAction action = options_action(kind, x, y);
+            if (action == OPT_MUSIC) {
                 play_click("snd_OK");
                 settings.music_off = 1 - settings.music_off;
                 ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
-            } else if (tap_within(x, y, -1, 100, 176, 194)) {
+            } else if (action == OPT_SFX) {
                 play_click("snd_OK");
                 settings.sfx_off = 1 - settings.sfx_off;
                 ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
-            } else if (tap_within(x, y, 55, 73, 117, 135)) {
+            } else if (action == OPT_DOWN) {
                 play_click("snd_OK");
                 choice = choice - 1 < 1 ? 1 : choice - 1;
-            } else if (tap_within(x, y, 167, 185, 117, 135)) {
+            } else if (action == OPT_UP) {
                 play_click("snd_OK");
                 choice = choice + 1 > record->level ? record->level : choice + 1;
-            } else if (tap_within(x, y, -1, 100, 213, 231)) {
+            } else if (action == OPT_BACK) {
                 play_click("snd_Cancel");
                 forward_quit(quit);
                 return 0;
-            } else if (tap_within(x, y, 190, 240, 213, 231) && choice <= LAST_LEVEL) {
+            } else if (action == OPT_BEGIN && choice <= LAST_LEVEL) {
                 forward_quit(quit);
                 if (play_level(record, slot, &choice) < 0) return -1;
                 fade = 1;

@@ -3,6 +3,7 @@
 // After the third failure in a row on one level the failure screen offers
 // "Watch solution", a replay of the level's recorded cuts. A level played from
 // its source is looked at once a second and reloaded when it changes.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -296,6 +297,39 @@ void note_end(const Session& s, Attempt* a) {
     a->hint = level_outcome == -1 && streak_count >= HINT_FAILURES && !find_solution(s).empty();
 }
 
+// 1 when a tap could pick the rope in that slot: some point along it, on the screen and clear of the
+// menu button (and of the scissors while they show), picks it (a lower slot's rope there wins).
+bool rope_tappable(int slot, bool scissors_shown) {
+    Vec2 a, b;
+    if (world_rope_ends(slot, &a, &b) != 0) return false;
+    const double ax = a.x / double(FIXED_ONE), ay = a.y / double(FIXED_ONE);
+    const double bx = b.x / double(FIXED_ONE), by = b.y / double(FIXED_ONE);
+    const double length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    const int samples = int(length) + 1;  // about one a pixel
+    for (int i = 1; i < samples; ++i) {
+        const double t = double(i) / samples;
+        const int x = int(std::lround(ax + (bx - ax) * t));
+        const int y = int(std::lround(ay + (by - ay) * t));
+        if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) continue;
+        if ((scissors_shown && x > 195 && y > 275) || (x < 36 && y > 285)) continue;
+        if (world_pick_rope(x, y) == slot) return true;
+    }
+    return false;
+}
+
+// The next rope a tap could pick after slot `from` (step 1) or before it (step -1), going round;
+// -1 when there is none. From -1 the search starts at the first or the last slot.
+int cycle_rope(int from, int step) {
+    const int count = world.rope_count;
+    if (count <= 0) return -1;
+    int slot = from < 0 ? (step > 0 ? count - 1 : 0) : from;
+    for (int i = 0; i < count; ++i) {
+        slot = (slot + step + count) % count;
+        if (rope_tappable(slot, from >= 0)) return slot;
+    }
+    return -1;
+}
+
 // One run of the level: 0 restart, 1 won, -1 lost or quit, PAUSE_QUIT (source session), -10.
 int play_level(Session* s) {
     ko_log(LOG_PROGRESS, "screen: play");
@@ -316,6 +350,7 @@ int play_level(Session* s) {
     frame_ticks();
     if (load_world(*s) != 0) return SCREEN_MISSING;
     level_outcome = 0;
+    pause_requested = 0;  // a request from before the level does not concern it
     const int intro = run_introduction(s);
     if (intro < 0) return SCREEN_MISSING;
 
@@ -324,6 +359,19 @@ int play_level(Session* s) {
     Attempt a;
     if (intro == CHANGED) take_change(s, &a);
     int quit = 0;
+    // The pause menu, as the menu button opens it: -2 to go on, else the session's result.
+    auto pause = [&](int highlight) {
+        forward_quit(quit);
+        const int choice = run_pause_menu_from(highlight);
+        pause_requested = 0;  // the player has seen the menu
+        if (choice == 0) return -2;
+        if (choice == 1) return 0;
+        if (choice == 2) {
+            fade_out_keeping_quit(CLOSE_FADE);
+            return s->source ? PAUSE_QUIT : -1;
+        }
+        return SCREEN_MISSING;
+    };
     for (;;) {
         if (quit) return SCREEN_MISSING;
         const int ticks = frame_ticks();
@@ -375,27 +423,38 @@ int play_level(Session* s) {
         const int since_end = a.total - a.end_time;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
-            if (a.replay) {  // a tap stops the replay; the level then starts again for the player
+            const bool tap = kind == INPUT_DOWN;
+            const bool key = kind == INPUT_KEY;
+            if (!tap && !key) continue;
+            const bool escape = key_pressed(kind, x, PLAT_KEY_ESCAPE);
+            if (a.replay) {  // a tap or Esc stops the replay; the level then starts again for the player
+                if (!tap && !escape) continue;
                 forward_quit(quit);
                 fade_out_keeping_quit(CLOSE_FADE);
                 return 0;
             }
+            // H, or the "Watch solution" button on the failure screen, replays the recorded solution.
+            const bool watch = a.hint && tap && since_end > GRACE_TICKS && x >= HINT_LEFT && x < HINT_RIGHT &&
+                               y >= HINT_TOP && y < HINT_BOTTOM;
+            if ((watch || key_pressed(kind, x, 'H')) && !a.broken) {
+                std::vector<LevelCut> solution = find_solution(*s);
+                if (solution.empty()) continue;
+                play_click("snd_OK");
+                if (restart_attempt(*s, &a, true, std::move(solution)) != 0) return SCREEN_MISSING;
+                input_clear();
+                break;
+            }
             if (a.end_time != 0 && !a.broken) {
-                if (since_end > GRACE_TICKS) {
-                    if (a.hint && x >= HINT_LEFT && x < HINT_RIGHT && y >= HINT_TOP && y < HINT_BOTTOM) {
-                        play_click("snd_OK");
-                        if (restart_attempt(*s, &a, true, find_solution(*s)) != 0) return SCREEN_MISSING;
-                        input_clear();
-                        break;
-                    }
+                // Return, Space and Esc stand for the tap that closes the finished level.
+                const bool closes = tap || key_go(kind, x) || escape;
+                if (closes && since_end > GRACE_TICKS) {
                     forward_quit(quit);
                     fade_out_keeping_quit(CLOSE_FADE);
                     return level_outcome;
                 }
                 continue;
             }
-            if (x > 195 && y > 275 && a.selected >= 0 && !a.broken) {  // scissors
+            if (a.selected >= 0 && !a.broken && ((tap && x > 195 && y > 275) || key_go(kind, x))) {  // scissors
                 if (world_rope(a.selected)) {
                     ko_samp_play(snd_cut);
                     world_cut_rope(a.selected);
@@ -406,20 +465,38 @@ int play_level(Session* s) {
                 }
                 continue;
             }
-            if (x < 36 && y > 285) {  // menu
+            const bool menu_key = escape || key_pressed(kind, x, 'P');
+            if ((tap && x < 36 && y > 285) || menu_key) {
+                const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
+                if (result == -2) continue;
+                return result;
+            }
+            if (key_pressed(kind, x, 'R')) {  // Restart, as the pause menu's
+                play_click("snd_OK");
                 forward_quit(quit);
-                int choice = run_pause_menu();
-                if (choice == 0) continue;
-                if (choice == 1) return 0;
-                if (choice == 2) {
-                    fade_out_keeping_quit(CLOSE_FADE);
-                    return s->source ? PAUSE_QUIT : -1;
-                }
-                return SCREEN_MISSING;
+                return 0;
             }
             if (a.broken) continue;
+            if (key_pressed(kind, x, PLAT_KEY_TAB)) {
+                // Tab and Shift+Tab go round the ropes a tap could pick, with the tap's sound.
+                const int next = cycle_rope(a.selected, (y & PLAT_MOD_SHIFT) ? -1 : 1);
+                if (next >= 0) {
+                    a.selected = next;
+                    play_click("snd_SelectRope");
+                }
+                continue;
+            }
+            if (!tap) continue;
             a.selected = world_pick_rope(x, y);
             if (a.selected >= 0) play_click("snd_SelectRope");
+        }
+        // The player can no longer see the game: a running level waits in the pause menu.
+        if (pause_requested && !quit) {
+            pause_requested = 0;
+            if (a.end_time == 0) {
+                const int result = pause(-1);
+                if (result != -2) return result;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 
@@ -26,7 +27,7 @@ const char key_layout[2][KEY_ROWS][KEY_COLUMNS] = {
 namespace {
 
 constexpr int SLOT_COUNT = 4;        // player files "save.000" to "save.003"
-constexpr int NAME_MAX = 24;         // characters a name may hold
+constexpr int NAME_LIMIT = 24;       // characters a name may hold
 constexpr int KEY_SIZE = 24;         // a key cell is 24 x 24 pixels
 constexpr int KEYBOARD_TOP = 117;    // first row of key cells
 constexpr int NAME_FIELD = PLAYER_NAME_BYTES;
@@ -57,6 +58,47 @@ void delete_question(const PlayerRecord& record, char* out) {
     *p = 0;
 }
 
+// The on-screen key that types c: its byte in *shift's table, or else in the other table, which
+// *shift then changes to (so the keyboard shows the case of what was typed). 0 when no key types c.
+char key_for_char(int c, int* shift) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const int s = pass == 0 ? *shift : 1 - *shift;
+        for (int row = 0; row < KEY_ROWS; ++row)
+            for (int key = 0; key < KEY_COLUMNS; ++key)
+                if (key_layout[s][row][key] == c && c >= ' ') {
+                    *shift = s;
+                    return char(c);
+                }
+    }
+    return 0;
+}
+
+// What a player-select event asks for.
+enum SelectAction { SELECT_NONE, SELECT_SLOT, SELECT_DELETE, SELECT_OPEN, SELECT_QUIT };
+
+SelectAction select_action(int kind, int x, int y, int selected, int* slot) {
+    if (kind == INPUT_KEY) {
+        if (x == PLAT_KEY_UP || x == PLAT_KEY_DOWN) {
+            *slot = x == PLAT_KEY_UP ? selected - 1 : selected + 1;
+            if (*slot < 0) *slot = 0;
+            if (*slot >= SLOT_COUNT) *slot = SLOT_COUNT - 1;
+            return SELECT_SLOT;
+        }
+        if (x == PLAT_KEY_RETURN) return SELECT_OPEN;
+        if (x == PLAT_KEY_DELETE) return SELECT_DELETE;
+        if (x == PLAT_KEY_ESCAPE) return SELECT_QUIT;
+        return SELECT_NONE;
+    }
+    if (kind != INPUT_DOWN) return SELECT_NONE;
+    for (int i = 0; i < SLOT_COUNT; ++i)
+        if (102 + 24 * i < y && y < 120 + 24 * i) *slot = i;
+    if (*slot >= 0) return SELECT_SLOT;
+    if (tap_within(x, y, -1, 100, 212, 230)) return SELECT_DELETE;
+    if (tap_within(x, y, 140, 240, 212, 230)) return SELECT_OPEN;
+    if (tap_within(x, y, -1, 49, 296, 320)) return SELECT_QUIT;
+    return SELECT_NONE;
+}
+
 }  // namespace
 
 int run_name_entry(PlayerRecord* record) {
@@ -65,6 +107,7 @@ int run_name_entry(PlayerRecord* record) {
                                          "Keyboard_Lowercase", "Button_Red_On", "Button_Green_On",
                                          "Font_Regular", "Font_Small", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
+    const PlayerRecord before = *record;
     record->level = 1;
     input_clear();
     frame_ticks();
@@ -88,20 +131,35 @@ int run_name_entry(PlayerRecord* record) {
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
             const size_t len = strnlen(name, NAME_FIELD - 1);
-            if (tap_within(x, y, -1, 240, 116, 237)) {
+            // A typed character or Backspace goes the way of a tap on its on-screen key.
+            char key = 0;
+            if (kind == INPUT_DOWN && tap_within(x, y, -1, 240, 116, 237))
+                key = key_layout[shift][(y - KEYBOARD_TOP) / KEY_SIZE][x / KEY_SIZE];
+            else if (kind == INPUT_CHAR)
+                key = key_for_char(x, &shift);
+            else if (key_pressed(kind, x, PLAT_KEY_BACKSPACE))
+                key = KEY_BACKSPACE;
+            const bool done = (kind == INPUT_DOWN && tap_within(x, y, 190, 240, 255, 273)) ||
+                              key_pressed(kind, x, PLAT_KEY_RETURN);
+            if (key_pressed(kind, x, PLAT_KEY_ESCAPE)) {
+                // Leaving creates no player: the record goes back to what it was.
+                *record = before;
+                play_click("snd_Cancel");
+                forward_quit(quit);
+                return NAME_ENTRY_LEFT;
+            }
+            if (key != 0) {
                 play_click("snd_OK");
-                const char key = key_layout[shift][(y - KEYBOARD_TOP) / KEY_SIZE][x / KEY_SIZE];
                 if (key == KEY_SHIFT) {
                     shift = 1 - shift;
                 } else if (key == KEY_BACKSPACE) {
                     if (len > 0) name[len - 1] = 0;
-                } else if (len < NAME_MAX) {
+                } else if (len < NAME_LIMIT) {
                     name[len] = key;
                     name[len + 1] = 0;
                 }
-            } else if (tap_within(x, y, 190, 240, 255, 273) && name[0] != 0) {
+            } else if (done && name[0] != 0) {
                 play_click("snd_OK");
                 forward_quit(quit);
                 return 1;
@@ -152,15 +210,13 @@ int run_player_select() {
         const int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind != INPUT_DOWN) continue;
             PlayerRecord& record = records[selected];
             int slot_hit = -1;
-            for (int i = 0; i < SLOT_COUNT; ++i)
-                if (102 + 24 * i < y && y < 120 + 24 * i) slot_hit = i;
-            if (slot_hit >= 0) {
+            const SelectAction action = select_action(kind, x, y, selected, &slot_hit);
+            if (action == SELECT_SLOT) {
                 play_click("snd_OK");
                 selected = slot_hit;
-            } else if (tap_within(x, y, -1, 100, 212, 230) && record.name[0] != 0) {
+            } else if (action == SELECT_DELETE && record.name[0] != 0) {
                 play_click("snd_OK");
                 forward_quit(quit);
                 char lines[3 * (NAME_FIELD + 2) + 1];
@@ -171,16 +227,18 @@ int run_player_select() {
                     record.name[0] = 0;
                     player_save(&record, selected);
                 }
-            } else if (tap_within(x, y, 140, 240, 212, 230)) {
+            } else if (action == SELECT_OPEN) {
                 play_click("snd_OK");
                 forward_quit(quit);
                 if (record.name[0] == 0) {
-                    if (run_name_entry(&record) == 0) return 0;
+                    const int named = run_name_entry(&record);
+                    if (named == 0) return 0;
+                    if (named == NAME_ENTRY_LEFT) continue;
                     player_save(&record, selected);
                     if (run_instructions() < 0) return SCREEN_MISSING;
                 }
                 if (record.name[0] != 0 && run_game_options(&record, selected) < 0) return -1;
-            } else if (tap_within(x, y, -1, 49, 296, 320)) {
+            } else if (action == SELECT_QUIT) {
                 play_click("snd_Cancel");
                 forward_quit(quit);
                 if (run_confirm_dialog("Really Quit?\0", "YES", "NO") != 0) return -1;

@@ -15,6 +15,7 @@ constexpr int KEY_SHIFT = 1;          // key_layout byte: toggles the case
 constexpr int KEY_BACKSPACE = 2;      // key_layout byte: removes the last character
 constexpr int KEY_ROWS = 5;           // rows of the on-screen keyboard
 constexpr int KEY_COLUMNS = 10;       // keys in a row
+constexpr int NAME_ENTRY_LEFT = -1;   // run_name_entry's result when Esc leaves it without a name
 
 // The on-screen keyboard: [shift][row][key]; a printable byte, KEY_SHIFT or KEY_BACKSPACE.
 extern const char key_layout[2][KEY_ROWS][KEY_COLUMNS];
@@ -49,10 +50,13 @@ int run_instructions();
 int run_game_options(PlayerRecord* record, int slot);
 // The four player slots: 0 on the quit message, -1 quit or options error, -10 missing image.
 int run_player_select();
-// The on-screen keyboard for a new name: 1 done, 0 on the quit message, -10 if an image is missing.
+// The on-screen keyboard for a new name: 1 done, 0 on the quit message, -10 if an image is missing,
+// NAME_ENTRY_LEFT when Esc leaves it (the record is then as it was).
 int run_name_entry(PlayerRecord* record);
 // Resume, Restart, Quit over the darkened picture: 0, 1, 2; -10 on the quit message or a missing image.
 int run_pause_menu();
+// run_pause_menu with entry `highlight` (0..2) drawn chosen for the keyboard from the start; -1 for none.
+int run_pause_menu_from(int highlight);
 // Centred lines (NUL-separated, an empty line ends them) and two buttons: 1 yes, 0 no, -1 quit, -10 missing.
 int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_label);
 // The ending picture with its song: 1 after a lift past two seconds, -1 on the quit message, -10 missing.
@@ -78,6 +82,10 @@ void draw_button_bar();
 void draw_indicator(int on, int y);
 // Plays a click sample by name; a missing sample is silent.
 void play_click(const char* name);
+// 1 when the event is a press of the key (a PLAT_KEY_ code or an upper-case letter), whatever the modifiers.
+int key_pressed(int kind, int x, int key);
+// 1 when the event is a press of Return or Space, the keys that stand for a tap on a whole-screen picture.
+int key_go(int kind, int x);
 // 1 when (x, y) lies strictly between left and right and strictly between top and bottom.
 int tap_within(int x, int y, int left, int right, int top, int bottom);
 // Puts the quit message back when it was seen in a frame whose taps leave or nest the screen.

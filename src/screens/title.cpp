@@ -1,6 +1,7 @@
 // The logo, the scrolling title (the hub of the game) and the instructions.
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
 
@@ -32,7 +33,8 @@ int run_logo_screen() {
         int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind == INPUT_UP && elapsed > LOGO_MIN_TICKS) {
+            // Return or Space stands for the whole tap, touch and lift.
+            if ((kind == INPUT_UP || key_go(kind, x)) && elapsed > LOGO_MIN_TICKS) {
                 play_click("snd_OK");
                 forward_quit(quit);
                 return 1;
@@ -67,7 +69,8 @@ int run_title_screen() {
         while (input_pop(&kind, &tx, &ty)) {
             if (kind == INPUT_DOWN) {
                 play_click("snd_OK");
-            } else if (kind == INPUT_UP) {
+            } else if (kind == INPUT_UP || key_go(kind, tx)) {
+                if (kind == INPUT_KEY) play_click("snd_OK");  // a key is the touch and the lift at once
                 forward_quit(quit);
                 int result = run_player_select();
                 if (endgame_seen != 1) return result;
@@ -90,7 +93,7 @@ int run_instructions() {
         int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            if (kind == INPUT_DOWN && tap_within(x, y, 180, 240, 280, 305)) {
+            if ((kind == INPUT_DOWN && tap_within(x, y, 180, 240, 280, 305)) || key_go(kind, x)) {
                 forward_quit(quit);
                 return 1;
             }

@@ -70,6 +70,12 @@ void play_click(const char* name) {
     ko_samp_play(packsys->getres(TAG_SAMP, name));
 }
 
+int key_pressed(int kind, int x, int key) { return kind == INPUT_KEY && x == key; }
+
+int key_go(int kind, int x) {
+    return key_pressed(kind, x, PLAT_KEY_RETURN) || key_pressed(kind, x, PLAT_KEY_SPACE);
+}
+
 int tap_within(int x, int y, int left, int right, int top, int bottom) {
     return left < x && x < right && top < y && y < bottom;
 }

@@ -14,6 +14,7 @@ FrameBuffer frame_snapshot;
 int display_active = 1;
 int stylus_down = 0;
 int endgame_seen = 0;
+int pause_requested = 0;
 
 namespace {
 
@@ -145,6 +146,15 @@ int window_proc(int message, int x, int y) {
     case MSG_LBUTTONUP:
         input_push(INPUT_UP, x, y);
         stylus_down = 0;
+        break;
+    case MSG_KEYDOWN:
+        input_push(INPUT_KEY, x, y);
+        break;
+    case MSG_CHAR:
+        if (x >= 32 && x <= 126) input_push(INPUT_CHAR, x, 0);  // the fonts and the name field hold ASCII only
+        break;
+    case MSG_PAUSE_REQUEST:
+        pause_requested = 1;
         break;
     default:
         break;

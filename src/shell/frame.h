@@ -11,11 +11,16 @@ constexpr int SCREEN_PIXELS = SCREEN_W * SCREEN_H;  // 76800 pixels, 153600 byte
 constexpr int TICKS_PER_SECOND = 10000;             // one tick is 100 microseconds
 
 enum { INPUT_UP = 1024, INPUT_DOWN = 1025, INPUT_MOVE = 1026 };
+// Keyboard events share the stylus queue, so keys and taps come out in the order they happened.
+enum {
+    INPUT_KEY = 1280,   // a key went down: x = PLAT_KEY_ code, y = PLAT_MOD_ bits
+    INPUT_CHAR = 1281,  // a character was typed: x = its code, 32..126
+};
 
 struct InputEvent {
-    int kind;  // INPUT_UP, INPUT_DOWN or INPUT_MOVE
-    int x;     // screen column, 0 at the left
-    int y;     // screen row, 0 at the top
+    int kind;  // INPUT_UP, INPUT_DOWN, INPUT_MOVE, INPUT_KEY or INPUT_CHAR
+    int x;     // screen column, 0 at the left; the key or character for keyboard events
+    int y;     // screen row, 0 at the top; the modifier bits for keyboard events
 };
 
 typedef uint16_t FrameBuffer[SCREEN_PIXELS];  // RGB565, row-major, stride 240
@@ -25,6 +30,7 @@ extern FrameBuffer frame_snapshot;  // the picture a transition starts each fram
 extern int display_active;          // 1 while the window has the focus
 extern int stylus_down;             // 1 between a stylus-down and the next stylus-up
 extern int endgame_seen;            // set by the endgame, read and cleared by the title
+extern int pause_requested;         // 1 once the player can no longer see the game; the play session takes it
 
 // Copies the back buffer to the display unless the window lacks the focus.
 int frame_present();
@@ -42,7 +48,7 @@ void input_push(int kind, int x, int y);
 int input_pop(int* kind, int* x, int* y);
 // Empties the stylus queue.
 void input_clear();
-// The game's window procedure: focus, stylus and destroy handling for one message.
+// The game's window procedure: focus, stylus, keyboard, pause-request and destroy handling for one message.
 int window_proc(int message, int x, int y);
 // The full path of a file beside the executable.
 std::string exe_dir_path(const char* file_name);

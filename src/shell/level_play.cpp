@@ -107,12 +107,16 @@ int level_flow(const char* path) {
     packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
     const std::string pack_path = find_pack_path();
     if (pack_path.empty() || packsys->openpack(pack_path.c_str()) != 0) {
-        if (!pack_path.empty()) std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
+        if (!pack_path.empty()) pack_refuse_unopened(pack_path.c_str());
         engine_stop();
         return 1;
     }
     // The kind tables must be filled before the compiler's numbers mean anything to the loader.
     packsys->loadall();
+    if (pack_refuse_incomplete(pack_path.c_str()) != 0) {
+        engine_stop();
+        return 1;
+    }
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     content_build();
     if (compile(source.text) < 0) {

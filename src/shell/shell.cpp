@@ -19,7 +19,7 @@
 #include "shell/frame.h"
 
 int app_entry() {
-    plat_window_create("tazzle");
+    plat_window_create("Tazzle");
     plat_display_open();
     const int status = main_flow();
     plat_display_close();
@@ -54,11 +54,10 @@ int main_flow() {
     packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);  // recorded solutions, for the hint
     const std::string pack_path = find_pack_path();
     if (pack_path.empty()) return 1;
-    if (packsys->openpack(pack_path.c_str()) != 0) {
-        std::fprintf(stderr, "tazzle: cannot open %s\n", pack_path.c_str());
-        return 0;
-    }
+    // Without its pack the game cannot run: say why, and end with a failure status.
+    if (packsys->openpack(pack_path.c_str()) != 0) return pack_refuse_unopened(pack_path.c_str());
     packsys->loadall();
+    if (pack_refuse_incomplete(pack_path.c_str()) != 0) return 1;
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     content_build();

@@ -5,7 +5,7 @@
 
 // The game's entry: opens the window and display, runs main_flow, closes them; returns its status.
 int app_entry();
-// Start-up, the screens, shut-down; 0, or 1 when no pack was found.
+// Start-up, the screens, shut-down; 0, or 1 when no pack was found or it cannot be used.
 int main_flow();
 // The pack to open: the first of the places looked that holds one; "" after naming them all on stderr.
 std::string find_pack_path();
@@ -17,3 +17,7 @@ void engine_stop();
 int app_entry_level(const char* path);
 // The level maker's flow: engine start, the pack, the compiled source played again and again, shut-down.
 int level_flow(const char* path);
+// Says on stderr why the pack at path did not open; returns the exit status 1.
+int pack_refuse_unopened(const char* path);
+// After loadall: 0 when the open pack holds what the game needs, else says what is wrong and returns 1.
+int pack_refuse_incomplete(const char* path);

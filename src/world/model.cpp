@@ -26,22 +26,6 @@ void rig_set_angle(Rig* rig) {
     rig->sin_angle = Fixed(std::sin(double(radians)) * 65535.0);
 }
 
-void rig_apply_impulse(Rig* rig, Vec2 j, Vec2 point) {
-    RigKind* kind = rig->kind;
-    rig->vel = vec_add(rig->vel, vec_divide(j, kind->mass));
-    Fixed torque = vec_cross(vec_sub(point, rig->pos), j);
-    if (kind->inertia != 0 && !(torque == INT32_MIN && kind->inertia == -1))
-        rig->spin += torque / kind->inertia;
-}
-
-void node_apply_impulse(Node* node, Vec2 j) {
-    if (node->rig) {
-        rig_apply_impulse(node->rig, j, node_world_position(node));
-        return;
-    }
-    node->vel = vec_add(node->vel, vec_divide(j, node->kind->mass));
-}
-
 int is_colour_ball(int32_t type) {
     return type == 1 || type == 2 || type == 3 || type == 6 || type == 7;
 }

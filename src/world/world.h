@@ -175,7 +175,7 @@ extern int level_outcome;   // 0 running, 1 won, -1 lost
 
 // ---- Fixed point and vectors -----------------------------------------------
 
-// These and the two rig and node positions below are defined inline in world_inline.h.
+// These, the two positions and the two impulses below are defined inline in world_inline.h.
 
 // a x b, 64-bit product shifted right 16 (rounds toward minus infinity).
 inline Fixed fixed_mul(Fixed a, Fixed b);
@@ -207,9 +207,9 @@ inline Vec2 rig_local_to_world(const Rig* rig, Vec2 local);
 // The node's world position (through its rig when it has one).
 inline Vec2 node_world_position(const Node* node);
 // Adds the impulse J to the node, or to its rig at the node's position.
-void node_apply_impulse(Node* node, Vec2 j);
+inline void node_apply_impulse(Node* node, Vec2 j);
 // Adds the impulse J at a world point to the rig's velocity and spin.
-void rig_apply_impulse(Rig* rig, Vec2 j, Vec2 point);
+inline void rig_apply_impulse(Rig* rig, Vec2 j, Vec2 point);
 // Removes the node in a slot with its ropes; applies the removal rule.
 void node_remove(int slot);
 // Removes the rig in a slot with the nodes fixed to it.

@@ -71,3 +71,19 @@ inline Vec2 rig_local_to_world(const Rig* rig, Vec2 local) {
 inline Vec2 node_world_position(const Node* node) {
     return node->rig ? rig_local_to_world(node->rig, node->pos) : node->pos;
 }
+
+inline void rig_apply_impulse(Rig* rig, Vec2 j, Vec2 point) {
+    RigKind* kind = rig->kind;
+    rig->vel = vec_add(rig->vel, vec_divide(j, kind->mass));
+    Fixed torque = vec_cross(vec_sub(point, rig->pos), j);
+    if (kind->inertia != 0 && !(torque == INT32_MIN && kind->inertia == -1))
+        rig->spin = wrap_add(rig->spin, torque / kind->inertia);
+}
+
+inline void node_apply_impulse(Node* node, Vec2 j) {
+    if (node->rig) {
+        rig_apply_impulse(node->rig, j, node_world_position(node));
+        return;
+    }
+    node->vel = vec_add(node->vel, vec_divide(j, node->kind->mass));
+}

@@ -1,4 +1,4 @@
-// The desktop program's command line: its four options, and a refusal of anything else
+// The desktop program's command line: its options, and a refusal of anything else
 // before any window is opened.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -37,7 +37,7 @@ int run_desktop(const std::string& args, std::string* out, std::string* err) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(DesktopProgram, TakesItsFourOptionsAndRefusesOthers) {
+TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
     if (access(desktop_program().c_str(), X_OK) != 0) GTEST_SKIP() << "tazzle not built";
     struct Case {
         const char* args;
@@ -46,18 +46,21 @@ TEST(DesktopProgram, TakesItsFourOptionsAndRefusesOthers) {
         const char* err_starts;  // what stderr begins with ("" for nothing)
     };
     const Case cases[] = {
-        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen] [--level FILE.txt] [--help] [--version]\n", ""},
+        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt] [--help] [--version]\n", ""},
+        {"-h", 0, "usage: tazzle", ""},
         {"--version", 0, "tazzle ", ""},
+        {"-v", 0, "tazzle ", ""},
         {"--scale 2 --help", 0, "usage: tazzle", ""},
+        {"--scale=2 --integer --window -h", 0, "usage: tazzle", ""},
         {"--frobnicate", 2, "", "tazzle: unknown option --frobnicate\nusage: tazzle"},
-        {"-h", 2, "", "tazzle: unknown option -h\n"},
-        {"--scale=2", 2, "", "tazzle: unknown option --scale=2\n"},
+        {"-x", 2, "", "tazzle: unknown option -x\nusage: tazzle"},
+        {"--scale 2 extra", 2, "", "tazzle: unexpected argument extra\nusage: tazzle"},
         {"--scale", 2, "", "tazzle: --scale needs a number\nusage: tazzle"},
         {"--level", 2, "", "tazzle: --level needs a level source file\nusage: tazzle"},
-        {"--scale 0", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
-        {"--scale 17", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
-        {"--scale 2x", 2, "", "tazzle: --scale takes a whole number from 1 to 16\n"},
+        {"--scale 0", 2, "", "tazzle: --scale takes a whole number of 1 or more\n"},
+        {"--scale=2x", 2, "", "tazzle: --scale takes a whole number of 1 or more\n"},
         {"--scale 3 --fullscreen", 1, "", "tazzle: no display to open a window on\n"},
+        {"--scale=40 --window --integer", 1, "", "tazzle: no display to open a window on\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -85,6 +85,14 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheirLine) {
         {"10 focus-out 1 2\n", "line 1: \"focus-out\" takes nothing"},
         {"0 tap 1 2\n10\n", "line 2: command missing after the time"},
         {"10 TAP 1 2\n", "line 1: unknown command \"TAP\""},
+        {"10 key\n", "line 1: \"key\" takes a key NAME"},
+        {"10 keydown Return Tab\n", "line 1: \"keydown\" takes a key NAME"},
+        {"10 keyup Hyper\n", "line 1: unknown key \"Hyper\""},
+        {"10 key Shift+\n", "line 1: unknown key \"Shift+\""},
+        {"10 key ab\n", "line 1: unknown key \"ab\""},
+        {"10 text\n", "line 1: \"text\" takes a STRING"},
+        {"10 text caf\xc3\xa9\n", "line 1: \"text\" takes printable ASCII characters"},
+        {"10 pause-request now\n", "line 1: \"pause-request\" takes nothing"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -169,6 +177,25 @@ TEST_F(HeadlessTest, ScriptEventsArriveInTheFrameTheirTimeComes) {
         };
         EXPECT_EQ(run_frames(reads, 20), want);
     }
+}
+
+TEST_F(HeadlessTest, KeysTextAndPauseRequestsArriveAsTheirMessages) {
+    // A key lifts one frame after it goes down; text comes one character a frame, '#' and spaces included.
+    const char* script =
+        "0 key Shift+Tab # back\n0 keydown return\n0 keyup ESCAPE\n"
+        "50 text a #b\r\n50 key m\n100 pause-request\n100 key Ctrl+Alt+7\n";
+    std::string error;
+    ASSERT_EQ(headless_parse_script(script, &error), 0) << error;
+    const std::vector<Seen> want = {
+        {0, MSG_KEYDOWN, PLAT_KEY_TAB, PLAT_MOD_SHIFT}, {0, MSG_KEYDOWN, PLAT_KEY_RETURN, 0},
+        {0, MSG_KEYUP, PLAT_KEY_ESCAPE, 0},             {1, MSG_KEYUP, PLAT_KEY_TAB, PLAT_MOD_SHIFT},
+        {2, MSG_CHAR, 'a', 0},                          {2, MSG_KEYDOWN, 'M', 0},
+        {3, MSG_CHAR, ' ', 0},                          {3, MSG_KEYUP, 'M', 0},
+        {4, MSG_CHAR, '#', 0},                          {5, MSG_CHAR, 'b', 0},
+        {5, MSG_PAUSE_REQUEST, 0, 0},                   {5, MSG_KEYDOWN, '7', PLAT_MOD_CTRL | PLAT_MOD_ALT},
+        {6, MSG_KEYUP, '7', PLAT_MOD_CTRL | PLAT_MOD_ALT},
+    };
+    EXPECT_EQ(run_frames(true, 10), want);
 }
 
 TEST_F(HeadlessTest, UntilClosesTheWindowAndKeepsTrying) {

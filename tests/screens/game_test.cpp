@@ -56,6 +56,10 @@ const GoldenFrame golden[] = {
 class Script {
 public:
     Script& tap(int ms, Point p) { return line(ms, "tap", p); }
+    Script& key(int ms, const char* name) {
+        text << ms << " key " << name << "\n";
+        return *this;
+    }
     Script& shot(int ms, const char* name) {
         text << ms << " shot " << name << "\n";
         return *this;
@@ -263,6 +267,51 @@ TEST_F(GameRunTest, FocusLossStopsPresentingButNotTheGame) {
     EXPECT_EQ(logo, hash("frozen")) << "nothing is presented while the window lacks the focus";
     EXPECT_EQ(title_late, hash("title_late")) << "the tap and the title's timing went on meanwhile";
     EXPECT_NE(logo, title_late);
+}
+
+TEST_F(GameRunTest, KeyboardAloneFromTheLogoThroughAWonLevel) {
+    Script s;
+    s.key(LOGO_TAP, "Return").key(3000, "Return").key(3200, "Return");  // logo, title, NEW PLAYER
+    s.key(3400, "Escape").shot(3600, "players");                        // out of the name entry
+    s.key(3800, "Return").event(4000, "text Anne").key(4200, "Backspace").key(4400, "Return");  // DONE
+    s.key(4600, "Return").shot(4800, "options").key(4900, "Return");  // instructions, BEGIN
+    int play = 4900 + INTRO_MS;
+    s.key(play + 300, "Escape").shot(play + 500, "pause_keyed").key(play + 600, "Escape");  // pause, resume
+    s.shot(play + 800, "resumed").key(play + 900, "R");  // restart
+    play += 900 + INTRO_MS;
+    s.key(play + 400, "Tab").shot(play + 600, "play_selected").key(play + 800, "Space");
+    s.shot(play + 3000, "won").key(play + 4000, "Return").shot(play + 5000, "options_next");
+    s.key(play + 5200, "Escape").key(play + 5400, "Escape").key(play + 5600, "Return");  // BACK, quit, YES
+    run(s, 60);
+
+    const std::vector<uint8_t> player = file("save.000");
+    ASSERT_EQ(1064u, player.size());
+    EXPECT_STREQ("Ann", reinterpret_cast<const char*>(&player[4]));
+    EXPECT_EQ(2, word_at(player, 36)) << "won with Tab and Space";
+    for (const char* name : {"save.001", "save.002", "save.003"}) EXPECT_EQ(fresh_player_file(), file(name));
+    expect_golden("players");  // Esc left the name entry with the slot still empty
+    expect_golden("options");
+    expect_golden("play_selected");  // Tab selects as a tap does
+    EXPECT_NE(hash("pause_keyed"), hash("resumed"));
+    EXPECT_NE(hash("options"), hash("options_next")) << "level 2 is chosen after the win";
+    EXPECT_TRUE(file_exists(path("config.dat"))) << "the game ended through YES";
+}
+
+TEST_F(GameRunTest, APauseRequestPausesALevelAndNothingElse) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("Bob", 2, 0)));
+    Script s;
+    s.event(2600, "pause-request").to_player_select().tap(3400, SELECT_OR_NEW).tap(3600, BEGIN);
+    const int play = 3600 + INTRO_MS;
+    s.event(play + 300, "pause-request").shot(play + 500, "pause").shot(play + 1500, "still_paused");
+    s.key(play + 1600, "Escape").shot(play + 1800, "resumed").key(play + 1900, "Escape").key(play + 2100, "Down");
+    s.key(play + 2200, "Down").key(play + 2300, "Return").tap(play + 3000, OPTIONS_BACK);  // Quit, then BACK
+    s.tap(play + 3200, QUIT_CORNER).tap(play + 3400, DIALOG_YES);
+    run(s, 60);
+    expect_golden("title");  // the request on the title changed nothing
+    expect_golden("pause");  // the same pause menu as the menu button opens
+    EXPECT_EQ(hash("pause"), hash("still_paused")) << "the level waits";
+    EXPECT_NE(hash("pause"), hash("resumed"));
+    EXPECT_TRUE(file_exists(path("config.dat"))) << "Quit from the pause menu by keys, then back to the end";
 }
 
 }  // namespace

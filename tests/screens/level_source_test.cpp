@@ -352,6 +352,20 @@ TEST_F(HintTest, TheReplayWinsOnScreenWithTheSelectionAndLabelThenRestartsForThe
     EXPECT_EQ(1, replay_looks[2].outcome);                          // the replay won on screen
 }
 
+TEST_F(HintTest, HReplaysTheSolutionAtAnyTimeAndEscStopsIt) {
+    // With no failure behind it: H during play replays the solution, which wins on screen.
+    start_script(dir, "5000 key H\n", 30000);
+    PlayerRecord record{};
+    EXPECT_EQ(0, run_play_session(&record, 0, SOURCE_LEVEL));
+    EXPECT_EQ(1, level_outcome);
+    // Esc stops a replay before its cut; on a level whose pack holds no solution, H does nothing.
+    start_script(dir, "5000 key H\n5500 key Escape\n", 30000);
+    EXPECT_EQ(0, run_play_session(&record, 0, SOURCE_LEVEL));
+    EXPECT_EQ(0, level_outcome);
+    const Played unsolved = play(RIGHT_ROPE, "4500 key H\n7500 tap 120 40\n", UNSOLVED_LEVEL);
+    EXPECT_EQ(-1, unsolved.result);
+}
+
 TEST_F(HintTest, ATapStopsTheReplay) {
     for (int i = 0; i < HINT_FAILURES - 1; ++i) play(RIGHT_ROPE);
     const Played stopped = play(RIGHT_ROPE, "7500 tap 120 188\n8000 tap 120 40\n");

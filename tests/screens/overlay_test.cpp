@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,37 @@ const EdgeCase edge_cases[] = {
     {"name entry DONE refused while empty", name_entry, "100 tap 210 264\n500 tap 12 177\n",
      "1000 tap 239 256", 1},
     {"options BACK", game_options, "100 tap 40 213\n150 tap 40 231\n200 tap 100 220\n", "1000 tap 0 214", 0},
+    // Keys stand for the taps of their buttons; other keys and key lifts do nothing.
+    {"dialog: Return is YES", one_line_dialog, "100 key Space\n150 key Y\n200 keyup Return\n", "1000 key Return", 1},
+    {"dialog: Esc is NO", one_line_dialog, "100 key Delete\n150 text n\n", "1000 key Escape", 0},
+    {"pause: Up from nothing is Quit", run_pause_menu, "100 key Up\n150 key Space\n", "1000 key Return", 2},
+    {"pause: Down twice is Restart", run_pause_menu, "100 key Down\n150 key Down\n", "1000 key Return", 1},
+    {"pause: Esc resumes", run_pause_menu, "100 key Down\n150 key Down\n", "1000 key Escape", 0},
+    {"name entry: Esc leaves", name_entry, "100 key Return\n200 key Backspace\n300 key Tab\n", "1000 key Escape",
+     NAME_ENTRY_LEFT},
+    {"name entry: Return is DONE once a key typed", name_entry, "100 text ~\n200 key Return\n300 text x\n",
+     "1000 key Return", 1},
+    {"instructions: Space", run_instructions, "100 key Escape\n150 key Tab\n", "1000 key Space", 1},
+    {"logo: Return after two seconds", run_logo_screen, "100 key Return\n", "2100 key Return", 1},
+    {"options: Esc is BACK", game_options, "100 key Up\n150 key Down\n200 key Delete\n", "1000 key Escape", 0},
 };
+
+TEST_F(ScreenTest, TypedTextGoesThroughTheOnScreenKeysAndTheirShift) {
+    // The shift follows what was typed: after "B" a tap on the first key of row 2 types "A", after "1" an "a".
+    PlayerRecord record = {};
+    start("100 text aB\n200 tap 12 177\n300 text 1~\n400 tap 12 177\n500 text  !x\n600 key Backspace\n"
+          "700 key Return\n", 5000);
+    EXPECT_EQ(1, run_name_entry(&record));
+    EXPECT_STREQ("aBA1a !", record.name);
+    // Esc puts back the record as it came, bytes after the first included.
+    PlayerRecord empty = {};
+    empty.name[1] = 'q';
+    empty.level = 7;
+    PlayerRecord edited = empty;
+    start("100 text Zed\n300 key Escape\n", 5000);
+    EXPECT_EQ(NAME_ENTRY_LEFT, run_name_entry(&edited));
+    EXPECT_EQ(0, std::memcmp(&empty, &edited, sizeof empty));
+}
 
 TEST_F(ScreenTest, TapAreasAreStrictAndOnlyTheirEventKindsAct) {
     for (const EdgeCase& c : edge_cases) {

@@ -119,7 +119,14 @@ TEST_F(FrameTest, WindowProcTable) {
         {"focus gained", 1, 0, MSG_SETFOCUS, 0, 0, {}, 1, 1, false},
         {"destroy posts quit", 0, 1, MSG_DESTROY, 0, 0, {}, 0, 1, true},
         {"quit itself does nothing", 0, 1, MSG_QUIT, 0, 0, {}, 0, 1, false},
-        {"other messages do nothing", 1, 1, 0x100, 3, 4, {}, 1, 1, false},
+        {"key down queues the key and its modifiers", 1, 1, MSG_KEYDOWN, PLAT_KEY_TAB, PLAT_MOD_SHIFT,
+         {{INPUT_KEY, PLAT_KEY_TAB, PLAT_MOD_SHIFT}}, 1, 1, false},
+        {"key up queues nothing", 0, 1, MSG_KEYUP, PLAT_KEY_TAB, 0, {}, 0, 1, false},
+        {"a typed character", 0, 1, MSG_CHAR, '~', 0, {{INPUT_CHAR, '~', 0}}, 0, 1, false},
+        {"a character the name field cannot hold", 0, 1, MSG_CHAR, 0xE9, 0, {}, 0, 1, false},
+        {"a control character", 0, 1, MSG_CHAR, '\n', 0, {}, 0, 1, false},
+        {"a pause request queues nothing", 0, 1, MSG_PAUSE_REQUEST, 0, 0, {}, 0, 1, false},
+        {"other messages do nothing", 1, 1, 0x999, 3, 4, {}, 1, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +147,8 @@ TEST_F(FrameTest, WindowProcTable) {
         PlatMessage m{};
         const bool quit = plat_peek_message(&m) == 1 && m.message == MSG_QUIT;
         EXPECT_EQ(quit, c.quit_posted);
+        EXPECT_EQ(pause_requested, c.message == MSG_PAUSE_REQUEST ? 1 : 0);
+        pause_requested = 0;
     }
 }
 

@@ -249,18 +249,40 @@ TEST(LevelTool, DumpOfAPackGivesTheSourceBack) {
 
 TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
     const std::string head = "theme forest\nrig pot pot_red fixed 120 262.5\nnode hook anchor 120 40\n";
+    // Two balls over their pots, to be cut at the given steps.
+    auto pair = [](int first, int second) {
+        return "theme forest\nrig pot pot_red fixed 60 262.5\nnode hook anchor 60 40\nnode ball red 60 150\n"
+               "rope rope hemp hook ball\nrig pot2 pot_blue fixed 180 262.5\nnode hook2 anchor 180 40\n"
+               "node ball2 blue 180 150\nrope rope2 hemp hook2 ball2\ncut rope " +
+               std::to_string(first) + "\ncut rope2 " + std::to_string(second) + "\n";
+    };
+    // A shelf slides under the ball: cut after about step 85 and the ball lands on it.
+    auto shelf = [&](int step) {
+        return head + "node ball red 120 150\nrope rope hemp hook ball\nplatform shelf grass_wide 0 200 drift 0.5 0 0 3600\n"
+                      "cut rope " + std::to_string(step) + "\n";
+    };
     const struct {
-        const char* name;
+        const char* name;  // levelNN names take the window of their place in the game
         std::string text;
         const char* says;
+        bool ok;
     } cases[] = {
-        {"fair", head + "node ball red 120 150\nrope rope hemp hook ball\ncut rope 60\n", "ok:"},
+        {"fair", head + "node ball red 120 150\nrope rope hemp hook ball\ncut rope 60\n", "ok:", true},
         {"no_cut_win", head + "node ball red 120 150\nnode other anchor 200 40\nnode steel steel 200 100\n"
-                              "rope s hemp other steel\ncut s 60\n", "won with no cut"},
-        {"too_soon", "theme forest\nrig pot pot_blue fixed 120 262.5\nnode ball red 120 150\n", "lost with no cut"},
-        {"no_solution", head + "node ball red 120 150\nrope rope hemp hook ball\n", "no recorded solution"},
+                              "rope s hemp other steel\ncut s 60\n", "won with no cut", false},
+        {"too_soon", "theme forest\nrig pot pot_blue fixed 120 262.5\nnode ball red 120 150\n", "lost with no cut", false},
+        {"no_solution", head + "node ball red 120 150\nrope rope hemp hook ball\n", "no recorded solution", false},
         {"wrong_cut", head + "node ball red 120 150\nnode far anchor 30 40\nnode steel steel 30 100\n"
-                             "rope rope hemp hook ball\nrope s hemp far steel\ncut s 60\n", "ends running"},
+                             "rope rope hemp hook ball\nrope s hemp far steel\ncut s 60\n", "ends running", false},
+        {"first_cut_early", pair(59, 90), "the first cut comes at step 59", false},
+        {"paced", pair(60, 90), "ok:", true},
+        {"cuts_close", pair(60, 89), "cut 2 comes 29 steps after", false},
+        {"level49", shelf(83), "holds for 3 steps", true},
+        {"level48", shelf(84), "rope@87 ends lost", false},
+        {"level40", shelf(82), "holds for 4 steps", true},
+        {"level21", shelf(83), "inside the window of 4 steps", false},
+        {"level20", shelf(80), "holds for 6 steps", true},
+        {"level01", shelf(81), "inside the window of 6 steps", false},
     };
     for (const auto& c : cases) {
         const std::string path = test_temp_dir() + "/" + c.name + ".txt";
@@ -268,8 +290,22 @@ TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
         std::string out;
         int status = run_capture(TOOL + " check " + path, &out);
         EXPECT_NE(out.find(c.says), std::string::npos) << c.name << ": " << out;
-        EXPECT_EQ(status == 0, std::string(c.says) == "ok:") << c.name << ": " << out;
+        EXPECT_EQ(status == 0, c.ok) << c.name << ": " << out;
     }
+}
+
+TEST(LevelTool, PacedSolveTriesEveryOrderOfEverySetOfRopes) {
+    // Two balls over their pots: a win needs both ropes, in either order.
+    const std::string path = test_temp_dir() + "/pair.txt";
+    write_text(path, "theme forest\nrig pot pot_red fixed 60 262.5\nnode hook anchor 60 40\nnode ball red 60 150\n"
+                     "rope rope hemp hook ball\nrig pot2 pot_blue fixed 180 262.5\nnode hook2 anchor 180 40\n"
+                     "node ball2 blue 180 150\nrope rope2 hemp hook2 ball2\ncut rope 60\ncut rope2 90\n");
+    std::string out;
+    ASSERT_EQ(run_capture(TOOL + " solve " + path + " --pace --grid 30 --horizon 120", &out), 0) << out;
+    // Single cuts at 60, 90 or 120 (6 plans, all lost); pairs 60+90, 60+120, 90+120 in both orders (6, all won).
+    EXPECT_NE(out.find("tried 12, won 6, share 0.5000, difficulty 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("solution: rope2@60 rope@120"), std::string::npos) << out;
+    EXPECT_NE(out.find("solution: rope@90 rope2@120"), std::string::npos) << out;
 }
 
 }  // namespace

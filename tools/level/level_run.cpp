@@ -19,6 +19,20 @@ bool in_buttons(int x, int y) {
 
 }  // namespace
 
+int level_window(int number) {
+    if (number >= 1 && number <= 20) return 6;
+    if (number >= 21 && number <= 40) return 4;
+    return 3;
+}
+
+int level_pace_fault(const std::vector<LevelCut>& cuts) {
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const int earliest = k == 0 ? PACE_FIRST : cuts[k - 1].step + PACE_GAP;
+        if (cuts[k].step < earliest) return int(k) + 1;
+    }
+    return 0;
+}
+
 void level_tools_init() {
     world_set_sound_hook(no_sound);
     content_build();
@@ -60,8 +74,8 @@ RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCu
     };
     record();
     for (;;) {
-        // The player selects a rope one frame before cutting it, with the world one step behind.
-        while (taps && next_tap < cuts.size() && r.steps >= std::max(0, cuts[next_tap].step - 1)) {
+        // The player selects a rope SELECT_LEAD steps before the scissors tap that cuts it.
+        while (taps && next_tap < cuts.size() && r.steps >= std::max(0, cuts[next_tap].step - SELECT_LEAD)) {
             TapPoint t{-1, -1};
             if (!level_tap_point(cuts[next_tap].rope, &t) && r.missed_tap < 0) r.missed_tap = int(next_tap);
             r.taps.push_back(t);

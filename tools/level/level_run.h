@@ -9,7 +9,10 @@
 #include "world/world.h"
 
 constexpr int NO_CUT_GRACE = 300;  // steps a level must run uncut before it may be lost
-constexpr int TIMING_SLACK = 3;    // every cut must still win this many steps early or late
+constexpr int PACE_FIRST = 60;     // a person's first cut comes this many steps after play begins at the earliest
+constexpr int PACE_GAP = 30;       // steps between two cuts: a tap on the next rope, then one on the scissors
+constexpr int SELECT_LEAD = 15;    // steps from the tap that selects a rope to the scissors tap that cuts it
+constexpr int WINDOW_LIMIT = 30;   // the widest timing window the check measures, each way
 
 // Where a player taps to select a rope, in whole screen pixels.
 struct TapPoint {
@@ -23,6 +26,10 @@ struct RunResult {
     int missed_tap;                 // index of the first cut whose rope could not be tapped, or -1
 };
 
+// Steps each cut of level `number` (1..50) must hold early or late; 3 for a level without a number.
+int level_window(int number);
+// 0 when the cuts (ordered by step) keep a person's pace; else the 1-based index of the first too soon.
+int level_pace_fault(const std::vector<LevelCut>& cuts);
 // Silences the world and fills the kind tables from the open pack (or without pictures).
 void level_tools_init();
 // Plays cuts (ordered by step) on a compiled level for at most max_steps; taps: find selection taps.

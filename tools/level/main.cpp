@@ -19,8 +19,8 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check FILE...|all\n"
-    "       tazzle-level solve FILE [--grid STEPS] [--budget N]\n"
+    "usage: tazzle-level check [--window STEPS] FILE...|all\n"
+    "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level dump PACK level2_N\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n";
@@ -70,7 +70,36 @@ const char* outcome_text(int outcome) {
 
 // ---- check ----
 
-int check_one(const std::string& path) {
+// The number of a file named levelNN.txt, else 0.
+int level_number(const std::string& name) {
+    if (name.size() != 11 || name.compare(0, 5, "level") != 0 || name.compare(7, 4, ".txt") != 0) return 0;
+    if (name[5] < '0' || name[5] > '9' || name[6] < '0' || name[6] > '9') return 0;
+    return (name[5] - '0') * 10 + (name[6] - '0');
+}
+
+// The widest window, up to limit steps each way, in which every cut moved alone, and all cuts
+// moved together, still win; miss describes the first move that does not.
+int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit, std::string* miss) {
+    for (int w = 1; w <= limit; ++w) {
+        for (int k = -1; k < int(level.cuts.size()); ++k) {
+            for (int d : {-w, w}) {
+                std::vector<LevelCut> moved = level.cuts;
+                for (size_t i = 0; i < moved.size(); ++i)
+                    if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
+                RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
+                if (r.outcome == 1) continue;
+                *miss = plan_text(level, moved) + " ends " + outcome_text(r.outcome) + " at step " +
+                        std::to_string(r.steps) + " (" + (k < 0 ? "all cuts" : "cut " + std::to_string(k + 1)) +
+                        " moved by " + (d > 0 ? "+" : "") + std::to_string(d) + ")";
+                return w - 1;
+            }
+        }
+    }
+    return limit;
+}
+
+// window: the steps each cut must hold either way, or 0 for the level's own.
+int check_one(const std::string& path, int window) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
@@ -102,33 +131,40 @@ int check_one(const std::string& path) {
         std::printf("%s: FAIL: the rope of cut %d cannot be tapped when it is due\n", name.c_str(), win.missed_tap + 1);
         return -1;
     }
-    // Each cut alone, then all together, moved up to TIMING_SLACK steps either way.
-    for (int k = -1; k < int(level.cuts.size()); ++k) {
-        for (int d = -TIMING_SLACK; d <= TIMING_SLACK; ++d) {
-            if (d == 0) continue;
-            std::vector<LevelCut> moved = level.cuts;
-            for (size_t i = 0; i < moved.size(); ++i)
-                if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
-            RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
-            if (r.outcome != 1) {
-                std::printf("%s: FAIL: %s ends %s at step %d (a cut moved by %+d)\n", name.c_str(),
-                            plan_text(level, moved).c_str(), outcome_text(r.outcome), r.steps, d);
-                return -1;
-            }
-        }
+    if (int k = level_pace_fault(level.cuts)) {
+        const LevelCut& c = level.cuts[size_t(k - 1)];
+        if (k == 1)
+            std::printf("%s: FAIL: the first cut comes at step %d, before a person can act (step %d)\n", name.c_str(),
+                        c.step, PACE_FIRST);
+        else
+            std::printf("%s: FAIL: cut %d comes %d steps after the one before; a person needs %d\n", name.c_str(), k,
+                        c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
+        return -1;
     }
-    std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %+d..%+d steps\n",
-                name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(),
-                win.steps, -TIMING_SLACK, TIMING_SLACK);
+    const int need = window > 0 ? window : level_window(level_number(name));
+    std::string miss;
+    const int held = window_held(level, bytes, std::max(need, WINDOW_LIMIT), &miss);
+    if (held < need) {
+        std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
+        return -1;
+    }
+    std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
+                "(needs %d)\n",
+                name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
+                held, need);
     return 0;
 }
 
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
+    int window = 0;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
             files.insert(files.end(), all.begin(), all.end());
+        } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
+            window = std::atoi(argv[++i]);
+            if (window < 1) return std::fputs(USAGE, stderr), 2;
         } else {
             files.push_back(argv[i]);
         }
@@ -138,19 +174,89 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f) != 0;
+    for (const std::string& f : files) failed += check_one(f, window) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
 
 // ---- solve ----
 
+constexpr long PACE_BUDGET = 10000;  // human-paced tries a difficulty figure is measured over
+
+// Human-paced plans: every order of every non-empty set of ropes, the first cut from
+// PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
+// A try ends at its outcome, or settle steps after its last cut.
+int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int grid, long budget,
+               int horizon, int settle, size_t list) {
+    const int ropes = int(level.ropes.size());
+    // Sequences of k paced times up to the horizon on grid g: C(m + k, k) for m = slack / g.
+    auto count_times = [&](int k, int g) {
+        const int slack = horizon - PACE_FIRST - PACE_GAP * (k - 1);
+        if (slack < 0) return 0.0;
+        const int m = slack / g;
+        double n = 1;
+        for (int i = 1; i <= k; ++i) n = n * (m + i) / i;
+        return n;
+    };
+    auto count_plans = [&](int g) {
+        double n = 0, orders = 1;
+        for (int k = 1; k <= ropes; ++k) {
+            orders *= ropes - k + 1;
+            n += orders * count_times(k, g);
+        }
+        return n;
+    };
+    if (grid <= 0) {
+        grid = 5;
+        while (count_plans(grid) > double(budget) && grid < horizon) grid += 5;
+    }
+    long tried = 0, won = 0;
+    std::vector<std::string> shown;
+    std::vector<LevelCut> plan;
+    std::vector<bool> used(size_t(ropes), false);
+    // Extends the plan by one more cut at each allowed step, trying every plan on the way.
+    auto grow = [&](auto&& self) -> void {
+        const int earliest = plan.empty() ? PACE_FIRST : plan.back().step + PACE_GAP;
+        for (int r = 0; r < ropes; ++r) {
+            if (used[size_t(r)]) continue;
+            used[size_t(r)] = true;
+            for (int t = earliest; t <= horizon; t += grid) {
+                plan.push_back({r, t});
+                RunResult result = level_run(bytes, plan, std::min(LEVEL_MAX_STEPS, t + settle), false);
+                ++tried;
+                if (result.outcome == 1) {
+                    ++won;
+                    if (shown.size() < list)
+                        shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
+                }
+                self(self);
+                plan.pop_back();
+            }
+            used[size_t(r)] = false;
+        }
+    };
+    grow(grow);
+    std::printf("%s: %d ropes, human-paced plans of 1 to %d cuts, grid %d steps, first cut from step %d, "
+                "%d steps apart, up to step %d\n",
+                name.c_str(), ropes, ropes, grid, PACE_FIRST, PACE_GAP, horizon);
+    for (const std::string& s : shown) std::printf("  solution: %s\n", s.c_str());
+    if (won > long(shown.size())) std::printf("  ... and %ld more\n", won - long(shown.size()));
+    double share = tried ? double(won) / double(tried) : 0.0;
+    std::printf("tried %ld, won %ld, share %.4f, difficulty %s\n", tried, won, share,
+                won ? std::to_string(int(double(tried) / double(won) + 0.5)).c_str() : "unsolved");
+    return won ? 0 : 1;
+}
+
 int cmd_solve(int argc, char** argv) {
     if (argc < 1) return std::fputs(USAGE, stderr), 2;
-    int grid = 0, budget = 1500;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--grid") == 0) grid = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--budget") == 0) budget = std::atoi(argv[i + 1]);
+    int grid = 0, budget = 0, horizon = 0, list = 12;
+    bool pace = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pace") == 0) pace = true;
+        else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc) grid = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--budget") == 0 && i + 1 < argc) budget = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--horizon") == 0 && i + 1 < argc) horizon = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) list = std::max(0, std::atoi(argv[++i]));
         else return std::fputs(USAGE, stderr), 2;
     }
     Level level;
@@ -159,8 +265,20 @@ int cmd_solve(int argc, char** argv) {
     const int ropes = int(level.ropes.size());
     const int cuts = std::max<int>(1, int(level.cuts.size()));
     RunResult best = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, false);
-    const int horizon = (level.cuts.empty() ? 120 : level.cuts.back().step) + 60;
     const int limit = std::min(LEVEL_MAX_STEPS, (best.outcome == 1 ? best.steps : 600) + 600);
+    if (pace) {
+        // Up to 60 steps after the last recorded cut, and at least three seconds of choice
+        // beyond the time every rope takes at a person's pace.
+        if (horizon <= 0)
+            horizon = std::max((level.cuts.empty() ? PACE_FIRST : level.cuts.back().step) + 60,
+                               PACE_FIRST + PACE_GAP * (ropes - 1) + 180);
+        // A try may take as long after its last cut as the recorded solution does, and 150 steps more.
+        const int settle = (best.outcome == 1 ? best.steps - level.cuts.back().step : 600) + 150;
+        return solve_pace(level, bytes, base_name(argv[0]), grid, budget > 0 ? budget : PACE_BUDGET, horizon, settle,
+                          size_t(list));
+    }
+    if (budget <= 0) budget = 1500;
+    if (horizon <= 0) horizon = (level.cuts.empty() ? 120 : level.cuts.back().step) + 60;
 
     // Orders: every sequence of distinct ropes of the recorded length.
     std::vector<std::vector<int>> orders;
@@ -389,10 +507,10 @@ int cmd_playthrough(int argc, char** argv) {
                      frame_ms(begin));
         const long play = begin + INTRO_FRAMES;  // play frame 0: no step yet
         for (size_t k = 0; k < level.cuts.size(); ++k) {
-            // Frame i of play has run max(0, i - 1) steps when it takes its taps.
+            // Frame i of play has run max(0, i - 1) steps when it takes its taps: the rope is
+            // tapped SELECT_LEAD steps before the cut, then the scissors in frame step + 1.
             const long step = level.cuts[k].step;
-            // Touch and lift in one frame, so a tap in the very next frame is a touch of its own.
-            const long select = frame_ms(play + step), scissors = frame_ms(play + step + 1);
+            const long select = frame_ms(play + step + 1 - SELECT_LEAD), scissors = frame_ms(play + step + 1);
             std::fprintf(out, "%ld down %d %d  # select %s\n%ld up %d %d\n", select, r.taps[k].x, r.taps[k].y,
                          level.ropes[size_t(level.cuts[k].rope)].name.c_str(), select, r.taps[k].x, r.taps[k].y);
             std::fprintf(out, "%ld down 217 297  # scissors\n%ld up 217 297\n", scissors, scissors);

@@ -31,16 +31,81 @@ constexpr int CLOSE_TRIES = 10;                      // closes sent after --unti
 constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
-enum EventKind { EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT, EV_CALL };
+enum EventKind {
+    EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT,
+    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL,
+};
 
 struct ScriptEvent {
     int64_t at;        // counter value at which it falls due
     int kind;          // EventKind
-    int x, y;          // stylus position
-    std::string name;  // screenshot name
+    int x, y;          // stylus position; for keys the PLAT_KEY_ code and the PLAT_MOD_ bits
+    std::string name;  // screenshot name, or the text still to type
     void (*call)(void*) = nullptr;  // the test's own action (EV_CALL)
     void* user = nullptr;
 };
+
+// Key names of the script, as SDL names the keys; letters and digits stand for themselves.
+const struct {
+    const char* name;
+    int code;
+} key_names[] = {
+    {"Backspace", PLAT_KEY_BACKSPACE}, {"Tab", PLAT_KEY_TAB},     {"Return", PLAT_KEY_RETURN},
+    {"Enter", PLAT_KEY_RETURN},        {"Escape", PLAT_KEY_ESCAPE}, {"Esc", PLAT_KEY_ESCAPE},
+    {"Space", PLAT_KEY_SPACE},         {"Left", PLAT_KEY_LEFT},   {"Up", PLAT_KEY_UP},
+    {"Right", PLAT_KEY_RIGHT},         {"Down", PLAT_KEY_DOWN},   {"Delete", PLAT_KEY_DELETE},
+    {"F11", PLAT_KEY_F11},
+};
+
+const struct {
+    const char* prefix;
+    int bit;
+} modifier_names[] = {{"Shift+", PLAT_MOD_SHIFT}, {"Alt+", PLAT_MOD_ALT}, {"Ctrl+", PLAT_MOD_CTRL}};
+
+bool same_letters(const std::string& a, size_t from, size_t n, const char* b) {
+    if (std::strlen(b) != n || from + n > a.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[from + i], d = b[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (d >= 'a' && d <= 'z') d = char(d - 'a' + 'A');
+        if (c != d) return false;
+    }
+    return true;
+}
+
+// Parses "[Shift+][Alt+][Ctrl+]NAME", in any case; false when it names no key.
+bool parse_key(const std::string& word, int* code, int* mods) {
+    size_t at = 0;
+    *mods = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& m : modifier_names) {
+            const size_t n = std::strlen(m.prefix);
+            if (word.size() > at + n && same_letters(word, at, n, m.prefix)) {
+                *mods |= m.bit;
+                at += n;
+                more = true;
+            }
+        }
+    }
+    const size_t n = word.size() - at;
+    if (n == 1) {
+        char c = word[at];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            *code = c;
+            return true;
+        }
+        return false;
+    }
+    for (const auto& k : key_names) {
+        if (same_letters(word, at, n, k.name)) {
+            *code = k.code;
+            return true;
+        }
+    }
+    return false;
+}
 
 // ---- clock, messages, script ----
 int64_t now = CLOCK_START;     // the virtual counter
@@ -195,6 +260,18 @@ void fire(const ScriptEvent& e) {
     case EV_FOCUS_IN: messages.push_back({MSG_SETFOCUS, 0, 0}); break;
     case EV_CLOSE: messages.push_back({MSG_DESTROY, 0, 0}); break;
     case EV_SHOT: write_shot(e.name); break;
+    case EV_KEY:
+        messages.push_back({MSG_KEYDOWN, e.x, e.y});
+        deferred.push_back({now + frame_step, EV_KEYUP, e.x, e.y, std::string()});
+        break;
+    case EV_KEYDOWN: messages.push_back({MSG_KEYDOWN, e.x, e.y}); break;
+    case EV_KEYUP: messages.push_back({MSG_KEYUP, e.x, e.y}); break;
+    case EV_TEXT:
+        // One character a frame, as a person types.
+        messages.push_back({MSG_CHAR, static_cast<unsigned char>(e.name[0]), 0});
+        if (e.name.size() > 1) deferred.push_back({now + frame_step, EV_TEXT, 0, 0, e.name.substr(1)});
+        break;
+    case EV_PAUSE_REQUEST: messages.push_back({MSG_PAUSE_REQUEST, 0, 0}); break;
     case EV_CALL: e.call(e.user); break;
     }
 }
@@ -252,7 +329,13 @@ bool valid_name(const std::string& s) {
 
 // Parses one line into *e; an empty string on success, else what is wrong.
 std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
-    std::string line = raw.substr(0, raw.find('#'));
+    // "text" takes the rest of its line as it stands, '#' included; every other line may end in a comment.
+    const size_t time_at = raw.find_first_not_of(" \t");
+    const size_t cmd_at = raw.find_first_not_of(" \t", raw.find_first_of(" \t", time_at));
+    const bool is_text = cmd_at != std::string::npos && raw.find('#') > cmd_at && raw.compare(cmd_at, 4, "text") == 0 &&
+                         (raw.size() == cmd_at + 4 || raw[cmd_at + 4] == ' ' || raw[cmd_at + 4] == '\t' ||
+                          raw[cmd_at + 4] == '\r');
+    std::string line = is_text ? raw.substr(0, cmd_at + 4) : raw.substr(0, raw.find('#'));
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -271,21 +354,39 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
     e->at = ms * COUNTS_PER_MS;
     e->x = e->y = 0;
     e->name.clear();
+    if (is_text) {
+        std::string text = raw.size() > cmd_at + 5 ? raw.substr(cmd_at + 5) : std::string();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.empty()) return "\"text\" takes a STRING";
+        for (char c : text)
+            if (c < 32 || c > 126) return "\"text\" takes printable ASCII characters";
+        e->kind = EV_TEXT;
+        e->name = text;
+        return std::string();
+    }
     static const struct {
         const char* word;
         int kind;
-        int args;  // 2: X Y, 1: NAME, 0: none
+        int args;  // 2: X Y, 1: NAME, 3: a key NAME, 0: none
     } commands[] = {
         {"down", EV_DOWN, 2},           {"up", EV_UP, 2},         {"move", EV_MOVE, 2},
         {"tap", EV_TAP, 2},             {"focus-out", EV_FOCUS_OUT, 0}, {"focus-in", EV_FOCUS_IN, 0},
-        {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},
+        {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},     {"pause-request", EV_PAUSE_REQUEST, 0},
+        {"key", EV_KEY, 3},             {"keydown", EV_KEYDOWN, 3}, {"keyup", EV_KEYUP, 3},
     };
     for (const auto& c : commands) {
         if (cmd != c.word) continue;
         e->kind = c.kind;
-        if (words.size() != size_t(2 + c.args)) {
+        if (words.size() != size_t(2 + (c.args == 3 ? 1 : c.args))) {
             return "\"" + cmd + "\" takes " +
-                   (c.args == 2 ? std::string("X Y") : c.args == 1 ? std::string("a NAME") : std::string("nothing"));
+                   (c.args == 2   ? std::string("X Y")
+                    : c.args == 1 ? std::string("a NAME")
+                    : c.args == 3 ? std::string("a key NAME")
+                                  : std::string("nothing"));
+        }
+        if (c.args == 3) {
+            if (!parse_key(words[2], &e->x, &e->y)) return "unknown key \"" + words[2] + "\"";
+            return std::string();
         }
         if (c.args == 2) {
             int64_t x = 0, y = 0;

@@ -11,6 +11,21 @@
 // The counter runs at 600000 steps a second and starts at 100 s, so the very
 // first frame_ticks call reads a full second, as on a device.
 //
+// Script lines, one event each, times in virtual milliseconds from the start:
+//   <ms> down|up|move|tap X Y     stylus at (X, Y); a tap lifts one frame after its touch
+//   <ms> focus-out|focus-in       the window loses or gains the focus
+//   <ms> pause-request            the window was hidden: the game should pause
+//   <ms> close                    the window is closed
+//   <ms> shot NAME                writes the frame presented last to NAME.png
+//   <ms> key NAME                 a key goes down, and up one frame later
+//   <ms> keydown NAME, keyup NAME a key goes down, or up
+//   <ms> text STRING              types STRING (printable ASCII), one character a frame
+//   # comment                     anywhere on a line, except inside a text line's STRING
+// Key NAMEs are SDL's names, in any case: Escape, Return, Backspace, Tab, Space, Left, Right, Up,
+// Down, Delete, F11, a letter or a digit; prefixes Shift+, Alt+ and Ctrl+ add modifiers (Shift+Tab).
+// A text line's STRING is everything after the one space that follows "text", spaces and '#' included.
+// Keys send no characters: type with text.
+//
 // Script events, the --until close and screenshots are handled when the game
 // takes its messages: at each plat_peek_message every event whose time has come
 // is queued (a shot writes the frame presented last). Audio blocks are asked for

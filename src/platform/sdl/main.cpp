@@ -1,4 +1,6 @@
 // tazzle: the game in a desktop window.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,58 +15,80 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle [--scale N] [--fullscreen] [--level FILE.txt] [--help] [--version]\n"
-    "  --scale N      show the 240x320 screen N times larger (default: the largest that fits)\n"
+    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt] [--help] [--version]\n"
+    "  --scale N      show the 240x320 screen N times larger (default: as last time, else the\n"
+    "                 largest that fits; a scale that does not fit is lowered)\n"
     "  --fullscreen   start in fullscreen; F11 or Alt+Enter switches\n"
+    "  --window       start in a window\n"
+    "  --integer      enlarge by whole multiples only, with black bars around\n"
     "  --level FILE   play this level source again and again, reloaded when it changes, printing\n"
     "                 every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n";
+    "  -h, --help     show this help\n"
+    "  -v, --version  show the version\n";
 
-constexpr int MAX_SCALE = 16;
+constexpr long MAX_SCALE_ASKED = 1000;  // larger numbers are no scale; any that fits is used
+
+enum { OPT_SCALE = 256, OPT_FULLSCREEN, OPT_WINDOW, OPT_INTEGER, OPT_LEVEL };
+
+const option options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'v'},
+    {"scale", required_argument, nullptr, OPT_SCALE},
+    {"fullscreen", no_argument, nullptr, OPT_FULLSCREEN},
+    {"window", no_argument, nullptr, OPT_WINDOW},
+    {"integer", no_argument, nullptr, OPT_INTEGER},
+    {"level", required_argument, nullptr, OPT_LEVEL},
+    {nullptr, 0, nullptr, 0},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int scale = 0;
-    int fullscreen = 0;
+    int fullscreen = -1;
+    int integer = 0;
     const char* level = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char* opt = argv[i];
-        if (std::strcmp(opt, "--help") == 0) {
+    opterr = 0;  // the messages below name the option themselves
+    for (;;) {
+        const int previous = optind;
+        const int opt = getopt_long(argc, argv, ":hv", options, nullptr);
+        if (opt == -1) break;
+        const char* word = argv[previous < argc ? previous : argc - 1];
+        switch (opt) {
+        case 'h':
             std::fputs(USAGE, stdout);
             return 0;
-        }
-        if (std::strcmp(opt, "--version") == 0) {
+        case 'v':
             std::printf("tazzle %s\n", TAZZLE_VERSION);
             return 0;
-        }
-        if (std::strcmp(opt, "--fullscreen") == 0) {
-            fullscreen = 1;
-        } else if (std::strcmp(opt, "--level") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tazzle: --level needs a level source file\n%s", USAGE);
-                return 2;
-            }
-            level = argv[++i];
-        } else if (std::strcmp(opt, "--scale") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tazzle: --scale needs a number\n%s", USAGE);
-                return 2;
-            }
+        case OPT_SCALE: {
             char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || n < 1 || n > MAX_SCALE) {
-                std::fprintf(stderr, "tazzle: --scale takes a whole number from 1 to %d\n%s", MAX_SCALE, USAGE);
+            const long n = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || n < 1 || n > MAX_SCALE_ASKED) {
+                std::fprintf(stderr, "tazzle: --scale takes a whole number of 1 or more\n%s", USAGE);
                 return 2;
             }
             scale = int(n);
-        } else {
-            std::fprintf(stderr, "tazzle: unknown option %s\n%s", opt, USAGE);
+            break;
+        }
+        case OPT_FULLSCREEN: fullscreen = 1; break;
+        case OPT_WINDOW: fullscreen = 0; break;
+        case OPT_INTEGER: integer = 1; break;
+        case OPT_LEVEL: level = optarg; break;
+        case ':':
+            std::fprintf(stderr, "tazzle: %s needs %s\n%s", word,
+                         std::strncmp(word, "--level", 7) == 0 ? "a level source file" : "a number", USAGE);
+            return 2;
+        default:
+            std::fprintf(stderr, "tazzle: unknown option %s\n%s", word, USAGE);
             return 2;
         }
     }
-    if (sdl_start(scale, fullscreen) != 0) {
+    if (optind < argc) {
+        std::fprintf(stderr, "tazzle: unexpected argument %s\n%s", argv[optind], USAGE);
+        return 2;
+    }
+    if (sdl_start(scale, fullscreen, integer) != 0) {
         std::fprintf(stderr, "tazzle: no display to open a window on\n");
         return 1;
     }

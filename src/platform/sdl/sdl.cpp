@@ -18,26 +18,33 @@
 
 #include "base/ko_log.h"
 #include "paths/paths.h"
+#include "platform/desktop/desktop.h"
 #include "platform/game_icon.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
-constexpr int MIN_DEFAULT_SCALE = 2;
 constexpr int TITLE_BAR_ALLOWANCE = 32;  // room left for the window's decorations
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
 constexpr uint64_t NO_WAIT_HZ = 400;       // presents quicker than this did not wait for a refresh
 constexpr int QUICK_PRESENTS_LIMIT = 30;   // that many in a row: vsync is not there
+constexpr int HIDDEN_FRAME_MS = 100;       // a frame nobody can see sleeps this long, or until an event
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
-int requested_scale = 0;
-bool start_fullscreen = false;
+SDL_Texture* sharp = nullptr;  // the picture enlarged by whole pixels, before the smooth step
+int sharp_step = 0;
+int requested_scale = 0;       // from the command line; 0: the remembered one, else the largest that fits
+int requested_fullscreen = -1; // from the command line; -1: as remembered
+bool integer_only = false;     // whole multiples only, black bars around
+WindowState remembered = {0, 0, 0, 0, 0};
+std::string remembered_path;
 bool has_vsync = false;
 int quick_presents = 0;        // presents in a row that returned without waiting for a refresh
 bool suspended = false;
+bool window_visible = true;    // not minimised or hidden; the game's focus messages follow this
 bool presented_once = false;   // the window is shown with the first frame
 bool presented_this_frame = false;
 uint64_t last_present = 0;     // performance counter at the last shown frame
@@ -53,36 +60,50 @@ void* audio_user = nullptr;
 int16_t audio_block[PLAT_AUDIO_BLOCK];
 int audio_used = PLAT_AUDIO_BLOCK;  // samples of audio_block already handed to SDL
 
-// Where the frame lands in the renderer's output: centred, integer scale, black around.
-SDL_Rect frame_rect() {
+// Where the frame lands in the renderer's output.
+Viewport viewport() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
-    int scale = std::min(w / PLAT_SCREEN_W, h / PLAT_SCREEN_H);
-    SDL_Rect r;
-    if (scale >= 1) {
-        r.w = PLAT_SCREEN_W * scale;
-        r.h = PLAT_SCREEN_H * scale;
-    } else {  // an output smaller than the frame: shrink it to fit
-        r.w = std::max(1, std::min(w, h * PLAT_SCREEN_W / PLAT_SCREEN_H));
-        r.h = std::max(1, r.w * PLAT_SCREEN_H / PLAT_SCREEN_W);
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
+    return fit_viewport(w, h, integer_only ? 1 : 0);
+}
+
+// The texture the picture is first enlarged into by whole pixels; null when the renderer cannot draw
+// into textures (the picture is then enlarged in one nearest-neighbour step).
+SDL_Texture* sharp_target(int step) {
+    if (sharp && sharp_step == step) return sharp;
+    if (sharp) SDL_DestroyTexture(sharp);
+    sharp = nullptr;
+    sharp_step = 0;
+    if (!SDL_RenderTargetSupported(renderer)) return nullptr;
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, PLAT_SCREEN_W * step,
+                              PLAT_SCREEN_H * step);
+    if (!sharp) return nullptr;
+    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+    sharp_step = step;
+    return sharp;
 }
 
 void render() {
     if (!renderer) return;
+    const Viewport v = viewport();
+    const SDL_Rect dst = {v.dst.x, v.dst.y, v.dst.w, v.dst.h};
+    // Sharp scaling: whole pixels first (nearest neighbour), then one smooth step to the final size,
+    // so pixels stay crisp at any size and no row or column is doubled unevenly.
+    SDL_Texture* target = v.smooth ? sharp_target(v.step) : nullptr;
+    if (target) {
+        SDL_SetRenderTarget(renderer, target);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_Rect dst = frame_rect();
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderCopy(renderer, target ? target : texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
 }
 
 // Maps a point in renderer output pixels to the 240x320 screen, clamped to it.
 void to_screen(double px, double py, int* x, int* y) {
-    SDL_Rect r = frame_rect();
+    const FitRect r = viewport().dst;
     int sx = int((px - r.x) * PLAT_SCREEN_W / r.w);
     int sy = int((py - r.y) * PLAT_SCREEN_H / r.h);
     *x = std::max(0, std::min(PLAT_SCREEN_W - 1, sx));
@@ -111,7 +132,43 @@ void toggle_fullscreen() {
 
 void push(int message, int x, int y) { messages.push_back(PlatMessage{message, x, y}); }
 
-// Turns one SDL event into at most one window message; the rest the backend handles itself.
+bool is_fullscreen() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// Keeps what the window looks like in a window, to be remembered at the end even from fullscreen.
+void track_window(const SDL_WindowEvent& w) {
+    if (is_fullscreen() || !window_visible) return;
+    if (w.event == SDL_WINDOWEVENT_MOVED) {
+        remembered.has_position = 1;
+        remembered.x = w.data1;
+        remembered.y = w.data2;
+    } else if (w.event == SDL_WINDOWEVENT_SIZE_CHANGED || w.event == SDL_WINDOWEVENT_RESIZED) {
+        const int scale = std::min(w.data1 / PLAT_SCREEN_W, w.data2 / PLAT_SCREEN_H);
+        remembered.scale = std::max(1, scale);
+    }
+}
+
+// The PLAT_KEY_ code of an SDL key, or 0 for a key the game has no use for.
+int plat_key(SDL_Keycode sym) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + int(sym - SDLK_a);
+    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + int(sym - SDLK_0);
+    switch (sym) {
+    case SDLK_BACKSPACE: return PLAT_KEY_BACKSPACE;
+    case SDLK_TAB: return PLAT_KEY_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return PLAT_KEY_RETURN;
+    case SDLK_ESCAPE: return PLAT_KEY_ESCAPE;
+    case SDLK_SPACE: return PLAT_KEY_SPACE;
+    case SDLK_LEFT: return PLAT_KEY_LEFT;
+    case SDLK_UP: return PLAT_KEY_UP;
+    case SDLK_RIGHT: return PLAT_KEY_RIGHT;
+    case SDLK_DOWN: return PLAT_KEY_DOWN;
+    case SDLK_DELETE: return PLAT_KEY_DELETE;
+    default: return 0;
+    }
+}
+
+// Turns one SDL event into the window messages it means (a minimised window: two; typed text: one a
+// character); fullscreen, redraws and the window's remembered place the backend handles itself.
 void translate(const SDL_Event& e) {
     int x = 0, y = 0;
     switch (e.type) {
@@ -119,18 +176,59 @@ void translate(const SDL_Event& e) {
         push(MSG_DESTROY, 0, 0);
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) push(MSG_SETFOCUS, 0, 0);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) push(MSG_KILLFOCUS, 0, 0);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The game's focus follows what the player can see: a window behind another one's keyboard
+        // focus still shows every frame; a minimised or hidden one shows none, and a level pauses.
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (window_visible && presented_once) {
+                window_visible = false;
+                push(MSG_KILLFOCUS, 0, 0);
+                push(MSG_PAUSE_REQUEST, 0, 0);
+            }
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!window_visible) {
+                window_visible = true;
+                push(MSG_SETFOCUS, 0, 0);
+            }
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (presented_once) render();
+            break;
+        default:
+            break;
         }
+        track_window(e.window);
         break;
     case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        if (e.key.keysym.sym == SDLK_F11 ||
-            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-            toggle_fullscreen();
+    case SDL_KEYUP: {
+        const SDL_Keycode sym = e.key.keysym.sym;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+        if (sym == SDLK_F11 || (enter && alt)) {  // the window's own keys: fullscreen
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) toggle_fullscreen();
+            break;
         }
+        const int code = plat_key(sym);
+        if (code == 0) break;
+        // Held keys repeat only where a repeat means something: erasing, moving, going round the ropes.
+        const bool repeats = code == PLAT_KEY_BACKSPACE || code == PLAT_KEY_TAB || code == PLAT_KEY_LEFT ||
+                             code == PLAT_KEY_RIGHT || code == PLAT_KEY_UP || code == PLAT_KEY_DOWN;
+        if (e.type == SDL_KEYDOWN && e.key.repeat && !repeats) break;
+        int mods = 0;
+        if (e.key.keysym.mod & KMOD_SHIFT) mods |= PLAT_MOD_SHIFT;
+        if (alt) mods |= PLAT_MOD_ALT;
+        if (e.key.keysym.mod & KMOD_CTRL) mods |= PLAT_MOD_CTRL;
+        push(e.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP, code, mods);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (const char* c = e.text.text; *c; ++c)
+            if (*c >= 32 && *c <= 126) push(MSG_CHAR, *c, 0);  // other characters are not on the keyboard
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -194,11 +292,13 @@ void audio_callback(void*, Uint8* stream, int len) {
     }
 }
 
-int default_scale() {
-    SDL_Rect area;
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0) return MIN_DEFAULT_SCALE;
-    const int scale = std::min(area.w / PLAT_SCREEN_W, (area.h - TITLE_BAR_ALLOWANCE) / PLAT_SCREEN_H);
-    return std::max(MIN_DEFAULT_SCALE, scale);
+// The display a remembered position lies on, or -1.
+int display_at(int x, int y) {
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(d, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return d;
+    }
+    return -1;
 }
 
 // Points stderr at /dev/null; the descriptor to restore it from, or -1.
@@ -218,31 +318,14 @@ void restore_stderr(int saved) {
     close(saved);
 }
 
-// Makes a folder and any missing parents, private to the user as XDG asks; true when it is
-// a folder we can write to afterwards.
-bool make_dirs(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return access(path.c_str(), W_OK) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- controls
 
-int sdl_start(int scale, int fullscreen) {
+int sdl_start(int scale, int fullscreen, int integer) {
     requested_scale = scale;
-    start_fullscreen = fullscreen != 0;
+    requested_fullscreen = fullscreen;
+    integer_only = integer != 0;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch arrives once, as fingers
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const int saved_stderr = quiet_stderr();  // the display probes complain when a display is missing
@@ -266,11 +349,27 @@ void sdl_stop() { SDL_Quit(); }
 // ---------------------------------------------------------------- platform contract
 
 int plat_window_create(const char* title) {
-    const int scale = requested_scale > 0 ? requested_scale : default_scale();
+    remembered_path = window_state_path();
+    window_state_load(remembered_path, &remembered);
+    const int fullscreen = requested_fullscreen >= 0 ? requested_fullscreen : remembered.fullscreen;
+    // Back where it was when that place is still on a display; else centred on the first display.
+    int display = remembered.has_position ? display_at(remembered.x, remembered.y) : -1;
+    const bool placed = display >= 0;
+    if (!placed) display = 0;
+    SDL_Rect area = {0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H + TITLE_BAR_ALLOWANCE};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+    const int asked = requested_scale > 0 ? requested_scale : remembered.scale;
+    const WindowFit fit = fit_window(area.w, area.h, TITLE_BAR_ALLOWANCE, asked);
+    if (fit.lowered && requested_scale > 0) {
+        std::fprintf(stderr, "tazzle: --scale %d does not fit the screen (%dx%d usable); using %d\n", requested_scale,
+                     area.w, area.h, fit.scale);
+    }
+    remembered.scale = fit.scale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (start_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PLAT_SCREEN_W * scale,
-                              PLAT_SCREEN_H * scale, flags);
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int x = placed ? remembered.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    const int y = placed ? remembered.y : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    window = SDL_CreateWindow(title, x, y, fit.width, fit.height, flags);
     if (!window) {
         ko_log(LOG_ERROR, "SDL_CreateWindow: %s", SDL_GetError());
         return -1;
@@ -314,6 +413,15 @@ int plat_display_open() {
 }
 
 void plat_display_close() {
+    if (window) {
+        // The window's scale, fullscreen state and place, for the next run.
+        remembered.fullscreen = is_fullscreen() ? 1 : 0;
+        if (window_state_save(remembered_path, remembered) != 0 && !remembered_path.empty())
+            ko_log(LOG_WARNING, "cannot write %s", remembered_path.c_str());
+    }
+    if (sharp) SDL_DestroyTexture(sharp);
+    sharp = nullptr;
+    sharp_step = 0;
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -357,8 +465,14 @@ int plat_peek_message(PlatMessage* out) {
     SDL_Event e;
     while (messages.empty() && SDL_PollEvent(&e)) translate(e);
     if (messages.empty()) {
-        // The frame ends here; one that showed nothing (focus out) still keeps to 60 Hz.
-        if (!presented_this_frame) pace(last_frame_end);
+        // The frame ends here. Nobody sees a minimised window: sleep until an event wakes the game
+        // (it is taken in the next frame) or a tenth of a second passes. A frame that showed nothing
+        // otherwise still keeps to 60 Hz.
+        if (!window_visible) {
+            if (SDL_WaitEventTimeout(&e, HIDDEN_FRAME_MS)) translate(e);
+        } else if (!presented_this_frame) {
+            pace(last_frame_end);
+        }
         presented_this_frame = false;
         last_frame_end = SDL_GetPerformanceCounter();
         return 0;
@@ -399,7 +513,7 @@ std::string plat_save_dir() {
         std::string d = save_dir_choice(exe, player_files_in(exe), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
         if (d.empty()) {
             std::fprintf(stderr, "tazzle: no folder for the player's files (HOME is not set); nothing will be saved\n");
-        } else if (!make_dirs(d.substr(0, d.size() - 1))) {
+        } else if (!make_folders(d.substr(0, d.size() - 1))) {
             std::fprintf(stderr, "tazzle: cannot create %s (%s); nothing will be saved\n", d.c_str(),
                          std::strerror(errno));
             d.clear();  // said once here; the saves then skip quietly

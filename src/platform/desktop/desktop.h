@@ -1,0 +1,48 @@
+// Helpers of the desktop backends that need no platform calls: sizing the window and the picture
+// inside it (plain arithmetic, tried with tables of displays), the making of folders, and the small
+// settings file that keeps the window's scale, fullscreen state and place between runs.
+#pragma once
+
+#include <string>
+
+struct FitRect {
+    int x, y;  // top-left corner
+    int w, h;  // size
+};
+
+struct WindowFit {
+    int scale;   // the window shows the 240x320 screen this many times larger, 1 or more
+    int width;   // window width: 240 x scale
+    int height;  // window height: 320 x scale
+    int lowered; // 1 when the asked scale did not fit and the largest that fits was taken
+};
+
+struct Viewport {
+    FitRect dst;  // where the picture lands in the output, centred; the rest is black
+    int step;     // whole-number nearest-neighbour scale first; a smooth step then takes it to dst
+    int smooth;   // 1 when that smooth step is needed (dst is not the picture times step)
+};
+
+// The window for a usable display area of area_w x area_h, keeping `decoration` rows for the
+// window's title bar; asked 0 takes the largest scale that fits, and a scale that fits is never below 1.
+WindowFit fit_window(int area_w, int area_h, int decoration, int asked);
+// Where the 240x320 picture lands in an output of out_w x out_h pixels: as large as fits with its
+// aspect kept, or with integer_only the largest whole multiple that fits (smaller outputs shrink it).
+Viewport fit_viewport(int out_w, int out_h, int integer_only);
+
+
+struct WindowState {
+    int scale;         // 1 or more; 0 when not known
+    int fullscreen;    // 1 fullscreen, 0 in a window
+    int has_position;  // 1 when x and y hold the window's last position
+    int x, y;          // top-left corner of the window on the desktop
+};
+
+// Makes a folder and any missing parents (mode 0700); true when it is a folder we can write to afterwards.
+bool make_folders(const std::string& path);
+// $XDG_CONFIG_HOME/tazzle/window.cfg, else ~/.config/tazzle/window.cfg; empty when neither is known.
+std::string window_state_path();
+// Reads the file into *state, field by field; lines it does not understand are skipped. 0, or -1 when unreadable.
+int window_state_load(const std::string& path, WindowState* state);
+// Writes *state to the file, making its folder; 0, or -1.
+int window_state_save(const std::string& path, const WindowState& state);

@@ -1,0 +1,347 @@
+// The browser build in headless Chromium, against the native build: the page loads
+// cleanly, taps play through the menus and win level 1 with every compared frame
+// equal to tazzle-headless's, the player survives a reload, the sound runs after a
+// tap, and the WebAssembly world gives the native golden hash under node.
+// Needs build/ (native release), build-emcc/ and build-web/ (tools/web/build.sh).
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const zlib = require('node:zlib');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const NATIVE = path.join(ROOT, 'build');
+const WEB = path.join(ROOT, 'build-web');
+const puppeteer = require(path.join(ROOT, 'tools', 'web', 'node_modules', 'puppeteer-core'));
+const { serve } = require(path.join(ROOT, 'tools', 'web', 'serve.js'));
+
+const GOLDEN_HASH = 'a930b897d6d6d2e6';
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// ---- native runs ----
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tazzle_web_'));
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+function run(program, args) {
+  return execFileSync(program, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+}
+
+// Runs tazzle-headless on a script in dir; returns the folder of its shots.
+function headless(dir, script, name) {
+  const shots = path.join(dir, name + '-shots');
+  fs.mkdirSync(shots, { recursive: true });
+  const file = path.join(dir, name + '.script');
+  const lines = script.filter((e) => !e.what.startsWith('finger')).map((e) => `${e.ms} ${e.what}`);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  const end = Math.max(...script.map((e) => e.ms));
+  run(path.join(NATIVE, 'tazzle-headless'),
+    ['--dir', dir, '--script', file, '--shots', shots, '--until', String(end / 1000 + 1)]);
+  return shots;
+}
+
+// The 8-bit RGB pixels of a PNG that png_write_rgb565 wrote.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.deepEqual([body[8], body[9], body[12]], [8, 2, 0], 'an 8-bit RGB PNG without interlacing');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= 3 ? out[y * stride + i - 3] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? out[(y - 1) * stride + i - 3] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[y * stride + i] = v & 255;
+    }
+  }
+  return { width, height, rgb: out };
+}
+
+// ---- the scripts ----
+
+// The first run up to the win of level 1, as tazzle-level plays it, with the player named "web",
+// every tap as a touch and a lift in the same frame, and a shot before each step worth comparing.
+function firstRunScript() {
+  const all = path.join(work, 'playthrough.script');
+  run(path.join(NATIVE, 'tazzle-level'), ['playthrough', all]);
+  const keys = { 'key a': 'down 36 153', 'key c': 'down 60 153', 'key e': 'down 108 201' };  // w, e, b
+  const script = [];
+  for (const line of fs.readFileSync(all, 'utf8').split('\n')) {
+    if (line.startsWith('# level 2')) break;
+    const m = /^(\d+) (tap|down|up) (\d+) (\d+)\s*(?:# (.*))?$/.exec(line);
+    if (!m) continue;
+    const ms = Number(m[1]);
+    const note = (m[5] || '').trim();
+    let where = `${m[3]} ${m[4]}`;
+    if (keys[note]) where = keys[note].slice(5);
+    if (['title', 'new player', 'done', 'instructions', 'begin'].includes(note)) {
+      script.push({ ms: ms - 400, what: `shot before-${note.replace(' ', '-')}` });
+    }
+    if (note === 'scissors') {
+      script.push({ ms: ms + 1, what: 'finger-up' }, { ms: ms + 300, what: 'shot falling' });
+    }
+    if (note.startsWith('won')) script.push({ ms: ms - 100, what: 'shot success' });
+    if (m[2] === 'tap') {
+      script.push({ ms, what: `down ${where}` }, { ms, what: `up ${where}` });
+    } else if (note.startsWith('select')) {
+      // A second finger lands on the pause button while the first selects the rope, and stays
+      // down past the scissors: the page ignores it, and the scissors tap is a touch of its own.
+      script.push({ ms, what: `down ${where}` }, { ms, what: 'finger-down 20 305' });
+    } else if (note === 'scissors') {
+      script.push({ ms, what: `down ${where}` });
+    } else {
+      script.push({ ms, what: `${m[2]} ${where}` });
+    }
+  }
+  return script.sort((a, b) => a.ms - b.ms);  // stable: events of one time keep their order
+}
+
+// ---- the browser ----
+
+let server;
+let browser;
+let address;
+
+before(async () => {
+  server = await serve(WEB, 0);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--mute-audio'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A phone-sized page that records console errors, failed requests and uncaught exceptions.
+async function openPage(query) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push('console: ' + m.text());
+  });
+  page.on('pageerror', (e) => page.problems.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => page.problems.push('request failed: ' + r.url()));
+  page.on('response', (r) => {
+    if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+  await page.setViewport(PHONE);  // before loading: a change of viewport reloads the page
+  await page.goto(address + (query || ''));
+  await page.waitForFunction(() => window.tazzle && window.tazzle.started(), { timeout: 30000 });
+  return page;
+}
+
+// The middle of a screen pixel in page coordinates.
+async function pagePoint(page, x, y) {
+  return page.evaluate((x, y) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.left + ((x + 0.5) * r.width) / 240, r.top + ((y + 0.5) * r.height) / 320];
+  }, x, y);
+}
+
+// Plays a script on a page with the virtual clock, by touch or with the mouse; every shot is
+// compared with tazzle-headless's. "finger-down" and "finger-up" move a second finger, which the
+// native run never sees.
+async function playVirtual(page, script, shots, input = 'touch') {
+  const compared = [];
+  const fingers = {};
+  for (const event of script) {
+    const at = await page.evaluate((ms) => window.tazzle.runUntil(ms), event.ms);
+    assert.ok(at >= event.ms && at < event.ms + 17, `held at ${at} ms for an event at ${event.ms} ms`);
+    const [what, ...args] = event.what.split(' ');
+    if (['down', 'up', 'finger-down', 'finger-up'].includes(what)) {
+      // The browser confirms an input before the page has it: wait for the page, the clock held.
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      if (what === 'finger-up') {
+        await fingers.second.end();
+      } else if (what === 'up' && input === 'touch') {
+        await fingers.first.end();
+      } else {
+        const [x, y] = await pagePoint(page, Number(args[0]), Number(args[1]));
+        if (what === 'finger-down') {
+          fingers.second = await page.touchscreen.touchStart(x, y);
+        } else if (input === 'touch') {
+          fingers.first = await page.touchscreen.touchStart(x, y);
+        } else {
+          await page.mouse.move(x, y);
+          await (what === 'down' ? page.mouse.down() : page.mouse.up());
+        }
+      }
+      await page.waitForFunction((n) => window.tazzle.inputs() > n, { timeout: 5000 }, seen);
+    } else if (what === 'focus-out' || what === 'focus-in') {
+      await page.evaluate((hidden) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+        Object.defineProperty(document, 'visibilityState', {
+          configurable: true,
+          get: () => (hidden ? 'hidden' : 'visible'),
+        });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, what === 'focus-out');
+    } else if (what === 'key') {
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      await page.keyboard.press(args[0]);
+      await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
+    } else if (what === 'pause-request') {
+      // the page sends it together with the hidden state above
+    } else if (what === 'shot') {
+      const expected = readPng(path.join(shots, args[0] + '.png'));
+      const rgba = Buffer.from(await page.evaluate(() => window.tazzle.pixels()), 'base64');
+      let differ = 0;
+      for (let i = 0; i < 240 * 320; ++i) {
+        const same = rgba[4 * i] === expected.rgb[3 * i] && rgba[4 * i + 1] === expected.rgb[3 * i + 1] &&
+          rgba[4 * i + 2] === expected.rgb[3 * i + 2] && rgba[4 * i + 3] === 255;
+        if (!same) ++differ;
+      }
+      assert.equal(differ, 0, `${args[0]} at ${event.ms} ms: ${differ} pixels differ from tazzle-headless`);
+      compared.push(args[0]);
+    }
+  }
+  return compared;
+}
+
+describe('the browser build', { concurrency: false }, () => {
+  const first = path.join(work, 'first');
+
+  test('loads on a phone without errors, fills the screen in portrait and shows a first frame', async (t) => {
+    const page = await openPage('');
+    await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    const shown = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { width: r.width, height: r.height, first: window.tazzle.firstFrameMs(), scrollable:
+        document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
+    });
+    t.diagnostic(`page load to first frame: ${Math.round(shown.first)} ms`);
+    assert.equal(shown.width * 320, shown.height * 240, 'the picture keeps its aspect ratio');
+    assert.ok(shown.width >= PHONE.width * 0.9, `the picture fills the width (${shown.width} px)`);
+    assert.equal(shown.scrollable, false);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('plays from the logo to the win of level 1 by touch, each frame equal to the native one', async () => {
+    fs.mkdirSync(first);
+    fs.copyFileSync(path.join(NATIVE, 'tazzle2.pak'), path.join(first, 'tazzle2.pak'));
+    const script = firstRunScript();
+    const shots = headless(first, script, 'first');
+    const page = await openPage('?clock=virtual');
+    const compared = await playVirtual(page, script, shots);
+    assert.deepEqual(compared, ['before-title', 'before-new-player', 'before-done', 'before-instructions',
+      'before-begin', 'falling', 'success']);
+    // The win raises the player to level 2 on the options screen, and the files are flushed.
+    const end = script[script.length - 1].ms + 3000;
+    await page.evaluate((ms) => window.tazzle.runUntil(ms), end);
+    await page.waitForFunction(() => window.tazzle.flushes() > 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('keeps the player at level 2 after a reload, and takes mouse clicks', async () => {
+    // The same files on both sides: the native run's, and the page's IndexedDB.
+    const script = [
+      { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
+      { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
+      { ms: 5800, what: 'shot players' },
+      { ms: 6000, what: 'down 190 221' }, { ms: 6000, what: 'up 190 221' },    // select player
+      { ms: 7500, what: 'shot options' },
+    ];
+    const shots = headless(first, script, 'again');
+    const page = await openPage('?clock=virtual');
+    const save = await page.evaluate(() => window.tazzle.readFile('/save/save.000'));
+    assert.ok(save, 'the player file is in the browser storage');
+    const bytes = Buffer.from(save, 'base64');
+    assert.equal(bytes.toString('latin1', 4, 7), 'web');
+    assert.equal(bytes.readInt32LE(36), 2);
+    assert.deepEqual(await playVirtual(page, script, shots, 'mouse'), ['players', 'options']);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {
+    const dir = path.join(work, 'hidden');
+    fs.mkdirSync(dir);
+    for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
+      if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
+    }
+    // The pause request and keys, where the native runner's scripts have them.
+    const usage = run(path.join(NATIVE, 'tazzle-headless'), ['--help']);
+    const pauseLine = usage.includes('pause-request');
+    const keyLines = usage.includes('key|keydown|keyup');
+    const script = [
+      { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
+      { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
+      { ms: 6000, what: 'down 190 221' }, { ms: 6000, what: 'up 190 221' },    // select player
+      { ms: 7500, what: 'down 215 222' }, { ms: 7500, what: 'up 215 222' },    // begin level 2
+      { ms: 13000, what: 'focus-out' },
+      ...(pauseLine ? [{ ms: 13000, what: 'pause-request' }] : []),
+      { ms: 14000, what: 'shot hidden' },
+      { ms: 15000, what: 'focus-in' },
+      { ms: 15500, what: 'shot back' },
+      ...(keyLines ? [{ ms: 16000, what: 'key Escape' }, { ms: 16500, what: 'shot escape' }] : []),
+    ];
+    const shots = headless(dir, script, 'hidden');
+    const page = await openPage('?clock=virtual');
+    // This page's storage holds the first run's files: the same as the native folder.
+    assert.deepEqual(await playVirtual(page, script, shots), ['hidden', 'back', ...(keyLines ? ['escape'] : [])]);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('starts the sound on the first tap: a 22050 Hz context running, the mixer filling blocks', async () => {
+    const page = await openPage('');
+    await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    await page.touchscreen.tap(...(await pagePoint(page, 120, 160)));
+    await page.waitForFunction(() => window.tazzle.audioState() === 'running' && window.tazzle.audioBlocks() >= 3,
+      { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.tazzle.audioRate()), 22050);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+test('the WebAssembly world gives the native golden hash, under node', (t) => {
+  const repeats = '30';  // enough for the browser engine's optimising tier to take over
+  const wasm = run('node', [path.join(ROOT, 'build-emcc', 'cmake', 'golden_run.js'), repeats]);
+  const native = run(path.join(NATIVE, 'golden_run'), [repeats]);
+  assert.match(wasm, new RegExp(`^hash ${GOLDEN_HASH}$`, 'm'));
+  assert.match(native, new RegExp(`^hash ${GOLDEN_HASH}$`, 'm'));
+  const step = (text) => Number(/^step_ns (\S+)$/m.exec(text)[1]);
+  t.diagnostic(`world step: wasm ${step(wasm)} ns, native ${step(native)} ns, ratio ${(step(wasm) / step(native)).toFixed(2)}`);
+});
