@@ -1,5 +1,6 @@
 // The catalogue's values, with every picture and sound looked up by name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -37,7 +38,8 @@ protected:
         ko_packwriter pack;
         for (const char* n : PICTURES) pack.add(fourcc("IMAG"), n, nullptr, 0);
         for (const char* n : SOUNDS) pack.add(fourcc("SAMP"), n, nullptr, 0);
-        path = std::string(TAZZLE_BINARY_DIR) + "/tests/catalogue_names.pak";
+        // One file per process: ctest runs these cases side by side.
+        path = std::string(TAZZLE_BINARY_DIR) + "/tests/catalogue_names." + std::to_string(getpid()) + ".pak";
         ASSERT_EQ(pack.save(path.c_str()), 0);
         system.registertype(fourcc("IMAG"), nullptr, nullptr);
         system.registertype(fourcc("SAMP"), nullptr, nullptr);
