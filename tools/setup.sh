@@ -61,9 +61,9 @@ present() {
     cmd:*) command -v "${probe#cmd:}" >/dev/null 2>&1 ;;
     pc:*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${probe#pc:}" ;;
     font:*)
-      local spec="${probe#font:}" family style
-      family="${spec%%:*}"
-      style="${spec#*:}"
+      local font="${probe#font:}" family style
+      family="${font%%:*}"
+      style="${font#*:}"
       command -v fc-match >/dev/null 2>&1 &&
         [ "$(fc-match -f '%{postscriptname}' ":postscriptname=$family-$style")" = "$family-$style" ] ;;
     "")

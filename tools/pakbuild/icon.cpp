@@ -1,12 +1,10 @@
 // Icons: the game's SVG icon rendered as straight-alpha RGBA pictures, for the PNG
 // files of the icon theme and for the picture the desktop window shows.
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "pakbuild.h"
+#include "svg_render.h"
 
 int render_svg_rgba(const std::string& path, int size, std::vector<uint8_t>* rgba, std::string* error) {
     if (size < 1 || size > 1024) {
@@ -20,19 +18,9 @@ int render_svg_rgba(const std::string& path, int size, std::vector<uint8_t>* rgb
         if (gerr) g_error_free(gerr);
         return -1;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
     const RsvgRectangle viewport = {0, 0, double(size), double(size)};
-    const bool ok = rsvg_handle_render_document(svg, cr, &viewport, &gerr);
-    cairo_destroy(cr);
-    g_object_unref(svg);
-    if (!ok) {
-        *error = path + ": " + (gerr ? gerr->message : "render failed");
-        if (gerr) g_error_free(gerr);
-        cairo_surface_destroy(surface);
-        return -1;
-    }
-    cairo_surface_flush(surface);
+    cairo_surface_t* surface = render_svg_surface(svg, viewport, size, size, path, error);
+    if (!surface) return -1;
     const uint8_t* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     rgba->assign(size_t(size) * size_t(size) * 4, 0);

@@ -4,15 +4,13 @@
 // Options: size=WxH (render size; default the picture's own size),
 //          region=X,Y,W,H (render only that rectangle of the picture, in its units),
 //          dither=ordered|none (default ordered: 4x4 Bayer, so gradients do not band).
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 
 #include "pakbuild.h"
+#include "svg_render.h"
 
 namespace {
 
@@ -100,18 +98,8 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
         viewport = {0, 0, double(width), double(height)};
     }
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    bool ok = rsvg_handle_render_document(svg, cr, &viewport, &gerr);
-    cairo_destroy(cr);
-    g_object_unref(svg);
-    if (!ok) {
-        *error = svg_error(path, gerr ? gerr->message : "render failed");
-        if (gerr) g_error_free(gerr);
-        cairo_surface_destroy(surface);
-        return -1;
-    }
-    cairo_surface_flush(surface);
+    cairo_surface_t* surface = render_svg_surface(svg, viewport, width, height, path, error);
+    if (!surface) return -1;
     const uint8_t* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     std::vector<uint16_t> pixels(size_t(width) * size_t(height));
@@ -141,5 +129,23 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
 }
 
 }  // namespace
+
+cairo_surface_t* render_svg_surface(RsvgHandle* svg, const RsvgRectangle& viewport, int width, int height,
+                                    const std::string& path, std::string* error) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    GError* gerr = nullptr;
+    const bool ok = rsvg_handle_render_document(svg, cr, &viewport, &gerr);
+    cairo_destroy(cr);
+    g_object_unref(svg);
+    if (!ok) {
+        *error = svg_error(path, gerr ? gerr->message : "render failed");
+        if (gerr) g_error_free(gerr);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    return surface;
+}
 
 PAKBUILD_CONVERTER("svg", "IMAG", convert_svg);

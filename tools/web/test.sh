@@ -7,4 +7,4 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 tools/web/build.sh
 cmake --build build -j"${JOBS:-2}" --target tazzle-headless tazzle-level golden_run tazzle_pack_file >/dev/null
-node --test --test-reporter=spec tests/web/
+node --test tests/web/
