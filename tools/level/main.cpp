@@ -183,6 +183,16 @@ int cmd_check(int argc, char** argv) {
 
 constexpr long PACE_BUDGET = 10000;  // human-paced tries a difficulty figure is measured over
 
+// The solutions found (the first dozen), the count and the difficulty; the exit status: 0 if any plan won.
+int print_solve_result(const std::vector<std::string>& shown, long tried, long won) {
+    for (const std::string& s : shown) std::printf("  solution: %s\n", s.c_str());
+    if (won > long(shown.size())) std::printf("  ... and %ld more\n", won - long(shown.size()));
+    double share = tried ? double(won) / double(tried) : 0.0;
+    std::printf("tried %ld, won %ld, share %.4f, difficulty %s\n", tried, won, share,
+                won ? std::to_string(int(double(tried) / double(won) + 0.5)).c_str() : "unsolved");
+    return won ? 0 : 1;
+}
+
 // Human-paced plans: every order of every non-empty set of ropes, the first cut from
 // PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
 // A try ends at its outcome, or settle steps after its last cut.
@@ -239,12 +249,7 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
     std::printf("%s: %d ropes, human-paced plans of 1 to %d cuts, grid %d steps, first cut from step %d, "
                 "%d steps apart, up to step %d\n",
                 name.c_str(), ropes, ropes, grid, PACE_FIRST, PACE_GAP, horizon);
-    for (const std::string& s : shown) std::printf("  solution: %s\n", s.c_str());
-    if (won > long(shown.size())) std::printf("  ... and %ld more\n", won - long(shown.size()));
-    double share = tried ? double(won) / double(tried) : 0.0;
-    std::printf("tried %ld, won %ld, share %.4f, difficulty %s\n", tried, won, share,
-                won ? std::to_string(int(double(tried) / double(won) + 0.5)).c_str() : "unsolved");
-    return won ? 0 : 1;
+    return print_solve_result(shown, tried, won);
 }
 
 int cmd_solve(int argc, char** argv) {
@@ -340,12 +345,7 @@ int cmd_solve(int argc, char** argv) {
     }
     std::printf("%s: %d ropes, %d cuts, grid %d steps up to step %d\n", base_name(argv[0]).c_str(), ropes, cuts,
                 grid, horizon);
-    for (const std::string& s : shown) std::printf("  solution: %s\n", s.c_str());
-    if (won > long(shown.size())) std::printf("  ... and %ld more\n", won - long(shown.size()));
-    double share = tried ? double(won) / double(tried) : 0.0;
-    std::printf("tried %ld, won %ld, share %.4f, difficulty %s\n", tried, won, share,
-                won ? std::to_string(int(double(tried) / double(won) + 0.5)).c_str() : "unsolved");
-    return won ? 0 : 1;
+    return print_solve_result(shown, tried, won);
 }
 
 // ---- show ----
