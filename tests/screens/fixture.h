@@ -27,6 +27,12 @@ int write_fixture_pack(const std::string& dir);
 // Writes "tazzle2.pak" with further resources into dir; 0 on success.
 int write_fixture_pack(const std::string& dir, const std::vector<ExtraResource>& extra);
 
+// Opens dir's tazzle2.pak in this process as the game does (pictures, scripts, levels and the
+// extra chunk types given; sounds through the offline mixer) and builds the catalogue; 0 on success.
+int open_pack_in_process(const std::string& dir, const std::vector<uint32_t>& extra_types = {});
+// Closes what open_pack_in_process opened.
+void close_pack_in_process();
+
 // An empty folder for one run, under the build folder.
 std::string fresh_run_dir(const std::string& name);
 

@@ -247,21 +247,9 @@ protected:
         std::vector<ExtraResource> extra = source_level(std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION);
         extra.push_back({"OOID", "level2_" + std::to_string(UNSOLVED_LEVEL), extra[0].payload});
         ASSERT_EQ(0, write_fixture_pack(dir, extra));
-        packsys = new ko_packsystem();
-        packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
-        packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
-        packsys->registertype(fourcc("OOID"), nullptr, nullptr);
-        packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
-        ko_wave_open_offline();
-        ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
-        packsys->loadall();
-        content_build();
+        ASSERT_EQ(0, open_pack_in_process(dir, {fourcc(LEVEL_SOLUTION_TAG)}));
     }
-    static void TearDownTestSuite() {
-        ko_wave_close();
-        delete packsys;
-        packsys = nullptr;
-    }
+    static void TearDownTestSuite() { close_pack_in_process(); }
     // One play of the source level, cutting a rope a second into play; whether the
     // failure or success screen showed the hint button, and the session's result.
     struct Played {

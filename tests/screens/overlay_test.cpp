@@ -27,20 +27,9 @@ protected:
         // One folder per process: the tests may run side by side.
         dir = fresh_run_dir("in_process_" + std::to_string(getpid()));
         ASSERT_EQ(0, write_fixture_pack(dir));
-        packsys = new ko_packsystem();
-        packsys->registertype(fourcc("IMAG"), lum_tex_load, lum_tex_unload);
-        packsys->registertype(fourcc("SCRP"), nullptr, nullptr);
-        packsys->registertype(fourcc("OOID"), nullptr, nullptr);
-        ko_wave_open_offline();  // the sample and song types, for the play session's sounds
-        ASSERT_EQ(0, packsys->openpack((dir + "/tazzle2.pak").c_str()));
-        packsys->loadall();
-        content_build();
+        ASSERT_EQ(0, open_pack_in_process(dir));
     }
-    static void TearDownTestSuite() {
-        ko_wave_close();
-        delete packsys;
-        packsys = nullptr;
-    }
+    static void TearDownTestSuite() { close_pack_in_process(); }
     // Starts a script; the window is closed at until_ms should the screen not return by then.
     void start(const std::string& script, int64_t until_ms) {
         headless_reset();
