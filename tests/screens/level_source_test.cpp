@@ -64,6 +64,7 @@ constexpr Point RIGHT_ROPE = {135, 80};
 constexpr Point SCISSORS = {215, 295};
 constexpr Point ANYWHERE = {120, 40};
 constexpr Point WATCH_SOLUTION = {120, 188};
+constexpr int TEXT_LINE = 10;  // the small font's line step in the error text
 constexpr int WHITE = 0xFFFF;  // the fixture's small font ink, and the hint button's edge
 
 Level compile_or_die(const std::string& text) {
@@ -186,8 +187,16 @@ TEST(LevelSource, ShowsTheErrorLineOverTheLastFrame) {
     testing::internal::CaptureStderr();
     ASSERT_EQ(0, level_flow(reload.path.c_str()));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0, white_pixels(0, 30, SCREEN_W, SCREEN_H - 40));  // the frozen picture, untouched below the text
-    EXPECT_GT(white_pixels(0, 0, SCREEN_W, 30), 20);              // the error line's letters at the top
+    // The error's letters at the top, as many lines as the path needs; the frozen picture
+    // below them is untouched (the swinging ball and rope draw nothing white).
+    int text_bottom = 0;
+    for (int y = 0; y < SCREEN_H - 40; ++y)
+        if (white_pixels(0, y, SCREEN_W, y + 1) > 0) {
+            EXPECT_LT(y - text_bottom, 2 * TEXT_LINE) << "white below the error text at row " << y;
+            text_bottom = y;
+        }
+    EXPECT_GT(white_pixels(0, 0, SCREEN_W, TEXT_LINE + 4), 20);
+    EXPECT_LT(text_bottom, 4 + 12 * TEXT_LINE);
 }
 
 TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
