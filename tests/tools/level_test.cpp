@@ -3,6 +3,7 @@
 // the level tool's verdicts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -306,6 +307,29 @@ TEST(LevelTool, PacedSolveTriesEveryOrderOfEverySetOfRopes) {
     EXPECT_NE(out.find("tried 12, won 6, share 0.5000, difficulty 2"), std::string::npos) << out;
     EXPECT_NE(out.find("solution: rope2@60 rope@120"), std::string::npos) << out;
     EXPECT_NE(out.find("solution: rope@90 rope2@120"), std::string::npos) << out;
+}
+
+TEST(LevelTool, PacedSolveDrawsEvenlyFromThePlansWhenTheyOutnumberTheBudget) {
+    // A ball on two ropes: cut one, let it swing, cut the other over the pot. Only some
+    // moments win, so a draw that favours short plans or early cuts shows in the share.
+    const std::string path = test_temp_dir() + "/swing_pair.txt";
+    write_text(path, "theme forest\nrig pot pot_red fixed 160 262.5\nnode left anchor 60 50\n"
+                     "node right anchor 140 50\nnode ball red 100 130\nrope ropeL hemp left ball\n"
+                     "rope ropeR hemp right ball\ncut ropeL 110\ncut ropeR 150\n");
+    auto share = [](const std::string& out) {
+        const size_t at = out.find("share ");
+        return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + 6);
+    };
+    std::string every, drawn, again;
+    ASSERT_EQ(run_capture(TOOL + " solve " + path + " --pace --grid 5 --list 0", &every), 0) << every;
+    ASSERT_EQ(run_capture(TOOL + " solve " + path + " --pace --budget 1000 --list 0", &drawn), 0) << drawn;
+    EXPECT_NE(every.find("tried 1492,"), std::string::npos) << every;
+    EXPECT_NE(drawn.find("grid 5 steps"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("1000 drawn evenly from 1492"), std::string::npos) << drawn;
+    EXPECT_NEAR(share(every), share(drawn), 0.04) << every << drawn;
+    // The draw is the same on every run, so a level's figure never moves.
+    ASSERT_EQ(run_capture(TOOL + " solve " + path + " --pace --budget 1000 --list 0", &again), 0);
+    EXPECT_EQ(drawn, again);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // tazzle-level: checks, solves, shows and dumps levels, and writes the
 // playthrough script that plays every level from the first run on.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,62 +194,124 @@ int print_solve_result(const std::vector<std::string>& shown, long tried, long w
     return won ? 0 : 1;
 }
 
+constexpr int PACE_GRID = 5;                        // the finest step grid of human-paced plans
+constexpr uint64_t SAMPLE_SEED = 0x7A7A1E5EEDull;     // fixed, so a difficulty figure never changes between runs
+
+// A small portable random source (splitmix64), the same on every system.
+struct Random {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in 0..n-1, without the modulo's bias.
+    uint64_t below(uint64_t n) {
+        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+        uint64_t x;
+        do x = next(); while (x >= limit);
+        return x % n;
+    }
+    // Uniform in [0, 1).
+    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
+};
+
 // Human-paced plans: every order of every non-empty set of ropes, the first cut from
 // PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
-// A try ends at its outcome, or settle steps after its last cut.
+// A try ends at its outcome, or settle steps after its last cut. When no grid is given
+// and the plans on the finest grid outnumber the budget, the budget's worth of them is
+// drawn evenly from all of them instead, so many ropes never coarsen the timing.
 int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int grid, long budget,
                int horizon, int settle, size_t list) {
     const int ropes = int(level.ropes.size());
-    // Sequences of k paced times up to the horizon on grid g: C(m + k, k) for m = slack / g.
-    auto count_times = [&](int k, int g) {
+    // Free grid places of k paced times up to the horizon on grid g: the k-th cut may come
+    // this many grid steps later than at the fastest pace.
+    auto slack_steps = [&](int k, int g) {
         const int slack = horizon - PACE_FIRST - PACE_GAP * (k - 1);
-        if (slack < 0) return 0.0;
-        const int m = slack / g;
+        return slack < 0 ? -1 : slack / g;
+    };
+    // Sequences of k paced times: non-decreasing k-tuples of 0..m, C(m + k, k) of them.
+    auto count_times = [&](int k, int g) {
+        const int m = slack_steps(k, g);
+        if (m < 0) return 0.0;
         double n = 1;
         for (int i = 1; i <= k; ++i) n = n * (m + i) / i;
         return n;
     };
+    // Plans of k cuts: ordered choices of k ropes, times each sequence of times.
+    auto count_k = [&](int k, int g) {
+        double orders = 1;
+        for (int i = 0; i < k; ++i) orders *= ropes - i;
+        return orders * count_times(k, g);
+    };
     auto count_plans = [&](int g) {
-        double n = 0, orders = 1;
-        for (int k = 1; k <= ropes; ++k) {
-            orders *= ropes - k + 1;
-            n += orders * count_times(k, g);
-        }
+        double n = 0;
+        for (int k = 1; k <= ropes; ++k) n += count_k(k, g);
         return n;
     };
-    if (grid <= 0) {
-        grid = 5;
-        while (count_plans(grid) > double(budget) && grid < horizon) grid += 5;
-    }
     long tried = 0, won = 0;
     std::vector<std::string> shown;
     std::vector<LevelCut> plan;
-    std::vector<bool> used(size_t(ropes), false);
-    // Extends the plan by one more cut at each allowed step, trying every plan on the way.
-    auto grow = [&](auto&& self) -> void {
-        const int earliest = plan.empty() ? PACE_FIRST : plan.back().step + PACE_GAP;
-        for (int r = 0; r < ropes; ++r) {
-            if (used[size_t(r)]) continue;
-            used[size_t(r)] = true;
-            for (int t = earliest; t <= horizon; t += grid) {
-                plan.push_back({r, t});
-                RunResult result = level_run(bytes, plan, std::min(LEVEL_MAX_STEPS, t + settle), false);
-                ++tried;
-                if (result.outcome == 1) {
-                    ++won;
-                    if (shown.size() < list)
-                        shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
-                }
-                self(self);
-                plan.pop_back();
-            }
-            used[size_t(r)] = false;
-        }
+    auto run_plan = [&]() {
+        const int last = plan.back().step;
+        RunResult result = level_run(bytes, plan, std::min(LEVEL_MAX_STEPS, last + settle), false);
+        ++tried;
+        if (result.outcome != 1) return;
+        ++won;
+        if (shown.size() < list)
+            shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
     };
-    grow(grow);
+    const double all = count_plans(PACE_GRID);
+    const bool sample = grid <= 0 && all > double(budget);
+    if (grid <= 0) grid = PACE_GRID;
+    if (sample) {
+        Random random{SAMPLE_SEED};
+        for (long n = 0; n < budget; ++n) {
+            // The number of cuts in proportion to its plans, then one of them evenly.
+            double pick = random.unit() * all;
+            int k = 1;
+            while (k < ropes && pick >= count_k(k, grid)) pick -= count_k(k++, grid);
+            std::vector<int> order(static_cast<size_t>(ropes));
+            for (int r = 0; r < ropes; ++r) order[size_t(r)] = r;
+            for (int i = 0; i < k; ++i) std::swap(order[size_t(i)], order[size_t(i) + random.below(uint64_t(ropes - i))]);
+            // A non-decreasing k-tuple of 0..m is a k-subset of 0..m+k-1, less 0, 1, ... k-1 (Floyd's draw).
+            const int places = slack_steps(k, grid) + k;
+            std::vector<int> chosen;
+            for (int j = places - k; j < places; ++j) {
+                const int t = int(random.below(uint64_t(j + 1)));
+                chosen.push_back(std::find(chosen.begin(), chosen.end(), t) == chosen.end() ? t : j);
+            }
+            std::sort(chosen.begin(), chosen.end());
+            plan.clear();
+            for (int i = 0; i < k; ++i)
+                plan.push_back({order[size_t(i)], PACE_FIRST + PACE_GAP * i + grid * (chosen[size_t(i)] - i)});
+            run_plan();
+        }
+    } else {
+        std::vector<bool> used(size_t(ropes), false);
+        // Extends the plan by one more cut at each allowed step, trying every plan on the way.
+        auto grow = [&](auto&& self) -> void {
+            const int earliest = plan.empty() ? PACE_FIRST : plan.back().step + PACE_GAP;
+            for (int r = 0; r < ropes; ++r) {
+                if (used[size_t(r)]) continue;
+                used[size_t(r)] = true;
+                for (int t = earliest; t <= horizon; t += grid) {
+                    plan.push_back({r, t});
+                    run_plan();
+                    self(self);
+                    plan.pop_back();
+                }
+                used[size_t(r)] = false;
+            }
+        };
+        grow(grow);
+    }
     std::printf("%s: %d ropes, human-paced plans of 1 to %d cuts, grid %d steps, first cut from step %d, "
-                "%d steps apart, up to step %d\n",
+                "%d steps apart, up to step %d",
                 name.c_str(), ropes, ropes, grid, PACE_FIRST, PACE_GAP, horizon);
+    if (sample) std::printf(", %ld drawn evenly from %.0f", budget, all);
+    std::printf("\n");
     return print_solve_result(shown, tried, won);
 }
 
