@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The real desktop window, as a player sees it: on a 1024x600 X screen with a window
+# manager, `tazzle --fullscreen` fills the screen's height, and a fresh player gets from
+# the logo through a won level 1 with the keyboard alone, then quits with Esc and Enter.
+# usage: tests/platform/real_window_test.sh BUILD_DIR
+#   (runs itself again inside xvfb-run; needs xvfb-run, openbox, xdotool, xwd and python3)
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ -z "${TAZZLE_IN_XVFB:-}" ]; then
+  exec env TAZZLE_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x600x24" bash "$here/real_window_test.sh" "$build"
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A portable copy: no player files beside it, so they go to the chosen data folder.
+mkdir -p "$work/game" "$work/data"
+cp "$build/tazzle" "$build/tazzle2.pak" "$work/game/"
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$work/game/tazzle" --fullscreen \
+  >"$work/game.out" 2>"$work/game.err" &
+game=$!
+pids+=($game)
+
+# The bounding box of the screen's non-black pixels: "left top right bottom".
+lit_box() {
+  xwd -root -silent >"$work/screen.xwd"
+  python3 - "$work/screen.xwd" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+head = struct.unpack(">25I", data[:100])
+size, width, height = head[0], head[4], head[5]
+byte_order, bpp, stride = head[7], head[11], head[12]
+masks = head[14] | head[15] | head[16]
+pixels = data[size + head[19] * 12:]
+if bpp != 32:
+    sys.exit("xwd: %d bits a pixel, 32 expected" % bpp)
+order = "<" if byte_order == 0 else ">"
+left, top, right, bottom = width, height, -1, -1
+for y in range(height):
+    row = struct.unpack_from(order + "%dI" % width, pixels, y * stride)
+    lit = [x for x, p in enumerate(row) if p & masks]
+    if lit:
+        left, right = min(left, lit[0]), max(right, lit[-1])
+        top, bottom = min(top, y), max(bottom, y)
+print(left, top, right, bottom)
+EOF
+}
+
+key() { sleep "$1"; shift; xdotool key --clearmodifiers "$@"; }
+
+sleep 3.5                      # the logo takes keys after two seconds
+kill -0 "$game" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.err")"
+key 0 Return                   # logo
+key 1.5 Return                 # title
+key 1 Return                   # NEW PLAYER
+sleep 1; xdotool type --delay 120 "Anne"
+key 0.5 BackSpace
+key 0.5 Return                 # DONE
+key 1 Return                   # instructions
+key 1.5 Return                 # BEGIN
+sleep 6                        # the introduction
+
+# Fullscreen on a 1024x600 screen: the 240x320 picture, enlarged to the screen's height.
+read -r left top right bottom < <(lit_box)
+echo "in play, the picture covers x $left..$right, y $top..$bottom"
+[ "$top" = 0 ] && [ "$bottom" = 599 ] || fail "the picture does not fill the screen's height"
+width=$((right - left + 1))
+[ "$width" -ge 440 ] && [ "$width" -le 452 ] || fail "the picture is $width pixels wide, 450 expected"
+[ $((left + right + 1 - 1024)) -ge -2 ] && [ $((left + right + 1 - 1024)) -le 2 ] || fail "the picture is not centred"
+
+key 0 Tab                      # selects the rope
+key 0.5 space                  # the scissors
+sleep 4
+key 0 Return                   # past the success: the options, now at level 2
+key 1.5 Escape                 # BACK
+key 1.5 Escape                 # the quit corner
+key 1 Return                   # YES
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the game still runs after YES"
+status=0
+wait "$game" || status=$?
+[ "$status" = 0 ] || fail "the game ended with status $status: $(cat "$work/game.err")"
+
+save="$work/data/tazzle/save.000"
+[ -f "$save" ] || fail "no player file in the data folder"
+name="$(dd if="$save" bs=1 skip=4 count=3 2>/dev/null)"
+level="$(od -An -t d4 -j 36 -N 4 "$save" | tr -d ' ')"
+[ "$name" = "Ann" ] || fail "the player is '$name', 'Ann' expected"
+[ "$level" = 2 ] || fail "the player file holds level $level, 2 expected after the win"
+echo "real window: fullscreen fills the height; level 1 won with the keyboard alone"
