@@ -177,6 +177,9 @@ async function pagePoint(page, x, y) {
   }, x, y);
 }
 
+// The native runner's key names that the browser spells otherwise.
+const DOM_KEYS = { Return: 'Enter', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight', Space: ' ' };
+
 // Plays a script on a page with the virtual clock, by touch or with the mouse; every shot is
 // compared with tazzle-headless's. "finger-down" and "finger-up" move a second finger, which the
 // native run never sees.
@@ -217,8 +220,14 @@ async function playVirtual(page, script, shots, input = 'touch') {
       }, what === 'focus-out');
     } else if (what === 'key') {
       const seen = await page.evaluate(() => window.tazzle.inputs());
-      await page.keyboard.press(args[0]);
+      await page.keyboard.press(DOM_KEYS[args[0]] || args[0]);
       await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
+    } else if (what === 'text') {
+      // Typed as a person types: each character a key down and up, its character taken from the down.
+      const text = event.what.slice(5);
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      await page.keyboard.type(text);
+      await page.waitForFunction((n, k) => window.tazzle.inputs() >= n + 2 * k, { timeout: 5000 }, seen, text.length);
     } else if (what === 'pause-request') {
       // the page sends it together with the hidden state above
     } else if (what === 'shot') {
@@ -320,6 +329,30 @@ describe('the browser build', { concurrency: false }, () => {
     const page = await openPage('?clock=virtual');
     // This page's storage holds the first run's files: the same as the native folder.
     assert.deepEqual(await playVirtual(page, script, shots), ['hidden', 'back', ...(keyLines ? ['escape'] : [])]);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('types the name of a new player on the keyboard, each frame equal to the native one', async () => {
+    const dir = path.join(work, 'typed');
+    fs.mkdirSync(dir);
+    for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
+      if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
+    }
+    const script = [
+      { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
+      { ms: 5800, what: 'key Down' }, { ms: 6000, what: 'key Return' },      // the empty slot, NEW PLAYER
+      { ms: 7000, what: 'text Mox' }, { ms: 7300, what: 'key Backspace' },
+      { ms: 7600, what: 'shot typed' },
+      { ms: 7800, what: 'key Return' }, { ms: 8800, what: 'shot instructions' },  // DONE
+    ];
+    const shots = headless(dir, script, 'typed');
+    const page = await openPage('?clock=virtual');
+    assert.deepEqual(await playVirtual(page, script, shots), ['typed', 'instructions']);
+    await page.evaluate(() => window.tazzle.runUntil(10000));
+    await page.waitForFunction(() => window.tazzle.readFile('/save/save.001'));
+    const bytes = Buffer.from(await page.evaluate(() => window.tazzle.readFile('/save/save.001')), 'base64');
+    assert.equal(bytes.toString('latin1', 4, 7), 'Mo\0');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
