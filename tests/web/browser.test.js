@@ -152,7 +152,7 @@ after(async () => {
 });
 
 // A phone-sized page that records console errors, failed requests and uncaught exceptions.
-async function openPage(query) {
+async function openPage(query, at = address) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (m) => {
@@ -164,7 +164,7 @@ async function openPage(query) {
     if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.setViewport(PHONE);  // before loading: a change of viewport reloads the page
-  await page.goto(address + (query || ''));
+  await page.goto(at + (query || ''));
   await page.waitForFunction(() => window.tazzle && window.tazzle.started(), { timeout: 30000 });
   return page;
 }
@@ -353,6 +353,22 @@ describe('the browser build', { concurrency: false }, () => {
     await page.waitForFunction(() => window.tazzle.readFile('/save/save.001'));
     const bytes = Buffer.from(await page.evaluate(() => window.tazzle.readFile('/save/save.001')), 'base64');
     assert.equal(bytes.toString('latin1', 4, 7), 'Mo\0');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('starts again offline after one visit, from the copies the service worker keeps', async () => {
+    // A server of its own, stopped after the visit: the service worker's own fetches see
+    // the network gone too, which the browser's offline switch does not do.
+    const own = await serve(WEB, 0);
+    const page = await openPage('', `http://127.0.0.1:${own.address().port}/`);
+    await page.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await new Promise((done) => { own.close(done); own.closeAllConnections(); });
+    await page.setCacheEnabled(false);  // only the service worker may answer
+    page.problems.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -2,7 +2,15 @@
 // (so a new version arrives at once) and kept, and the kept copy answers when offline.
 const CACHE = 'tazzle';
 
-self.addEventListener('install', (event) => { self.skipWaiting(); });
+// The files a start needs, kept at the first visit: without them here, a page that was
+// never reloaded online would not start offline.
+const START = ['./', 'index.html', 'tazzle.js', 'tazzle.wasm', 'tazzle2.pak', 'manifest.webmanifest',
+  'icon-192.png', 'icon-512.png'];
+
+self.addEventListener('install', (event) => {
+  self.skipWaiting();
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(START)));
+});
 self.addEventListener('activate', (event) => { event.waitUntil(self.clients.claim()); });
 
 self.addEventListener('fetch', (event) => {
