@@ -272,6 +272,7 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
             double pick = random.unit() * all;
             int k = 1;
             while (k < ropes && pick >= count_k(k, grid)) pick -= count_k(k++, grid);
+            while (k > 1 && count_k(k, grid) == 0) --k;  // rounding never picks a length that cannot fit
             std::vector<int> order(static_cast<size_t>(ropes));
             for (int r = 0; r < ropes; ++r) order[size_t(r)] = r;
             for (int i = 0; i < k; ++i) std::swap(order[size_t(i)], order[size_t(i) + random.below(uint64_t(ropes - i))]);
