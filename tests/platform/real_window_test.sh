@@ -21,7 +21,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A portable copy: no player files beside it, so they go to the chosen data folder.
+# A portable copy: no player files beside it, so they go to the chosen data folder, and the
+# window settings to a folder of the run's own.
 mkdir -p "$work/game" "$work/data"
 cp "$build/tazzle" "$build/tazzle2.pak" "$work/game/"
 
@@ -32,7 +33,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$work/game/tazzle" --fullscreen \
+XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$work/game/tazzle" --fullscreen \
   >"$work/game.out" 2>"$work/game.err" &
 game=$!
 pids+=($game)
@@ -103,4 +104,6 @@ name="$(dd if="$save" bs=1 skip=4 count=3 2>/dev/null)"
 level="$(od -An -t d4 -j 36 -N 4 "$save" | tr -d ' ')"
 [ "$name" = "Ann" ] || fail "the player is '$name', 'Ann' expected"
 [ "$level" = 2 ] || fail "the player file holds level $level, 2 expected after the win"
+grep -q "fullscreen 1" "$work/config/tazzle/window.cfg" 2>/dev/null ||
+  fail "the window settings were not kept for the next run"
 echo "real window: fullscreen fills the height; level 1 won with the keyboard alone"
