@@ -65,7 +65,10 @@ EOF
 
 key() { sleep "$1"; shift; xdotool key --clearmodifiers "$@"; }
 
-sleep 3.5                      # the logo takes keys after two seconds
+# The logo takes keys after two seconds of its own, counted from the window's first frame.
+timeout 30 xdotool search --sync --onlyvisible --name '^Tazzle$' >/dev/null ||
+  fail "no window titled Tazzle: $(cat "$work/game.err")"
+sleep 3
 kill -0 "$game" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.err")"
 key 0 Return                   # logo
 key 1.5 Return                 # title
