@@ -11,13 +11,8 @@ int render_svg_rgba(const std::string& path, int size, std::vector<uint8_t>* rgb
         *error = "icon size must be 1 to 1024";
         return -1;
     }
-    GError* gerr = nullptr;
-    RsvgHandle* svg = rsvg_handle_new_from_file(path.c_str(), &gerr);
-    if (!svg) {
-        *error = path + ": " + (gerr ? gerr->message : "cannot read SVG");
-        if (gerr) g_error_free(gerr);
-        return -1;
-    }
+    RsvgHandle* svg = open_svg(path, error);
+    if (!svg) return -1;
     const RsvgRectangle viewport = {0, 0, double(size), double(size)};
     cairo_surface_t* surface = render_svg_surface(svg, viewport, size, size, path, error);
     if (!surface) return -1;

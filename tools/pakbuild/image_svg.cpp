@@ -59,13 +59,8 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
         *error = "dither must be ordered or none";
         return -1;
     }
-    GError* gerr = nullptr;
-    RsvgHandle* svg = rsvg_handle_new_from_file(path.c_str(), &gerr);
-    if (!svg) {
-        *error = svg_error(path, gerr ? gerr->message : nullptr);
-        if (gerr) g_error_free(gerr);
-        return -1;
-    }
+    RsvgHandle* svg = open_svg(path, error);
+    if (!svg) return -1;
     double doc_w = 0, doc_h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(svg, &doc_w, &doc_h) || doc_w <= 0 || doc_h <= 0) {
         *error = path + ": the <svg> element needs a width and a height in pixels";
@@ -129,6 +124,16 @@ int convert_svg(const ConvertJob& job, std::vector<uint8_t>* payload, std::strin
 }
 
 }  // namespace
+
+RsvgHandle* open_svg(const std::string& path, std::string* error) {
+    GError* gerr = nullptr;
+    RsvgHandle* svg = rsvg_handle_new_from_file(path.c_str(), &gerr);
+    if (!svg) {
+        *error = svg_error(path, gerr ? gerr->message : nullptr);
+        if (gerr) g_error_free(gerr);
+    }
+    return svg;
+}
 
 cairo_surface_t* render_svg_surface(RsvgHandle* svg, const RsvgRectangle& viewport, int width, int height,
                                     const std::string& path, std::string* error) {
