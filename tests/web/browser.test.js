@@ -248,6 +248,15 @@ async function playVirtual(page, script, shots, input = 'touch') {
 
 describe('the browser build', { concurrency: false }, () => {
   const first = path.join(work, 'first');
+  // A native folder holding the first run's files, as the page's storage holds them.
+  const copyOfFirstRun = (name) => {
+    const dir = path.join(work, name);
+    fs.mkdirSync(dir);
+    for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
+      if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
+    }
+    return dir;
+  };
 
   test('loads on a phone without errors, fills the screen in portrait and shows a first frame', async (t) => {
     const page = await openPage('');
@@ -304,11 +313,7 @@ describe('the browser build', { concurrency: false }, () => {
   });
 
   test('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {
-    const dir = path.join(work, 'hidden');
-    fs.mkdirSync(dir);
-    for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
-      if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
-    }
+    const dir = copyOfFirstRun('hidden');
     // The pause request and keys, where the native runner's scripts have them.
     const usage = run(path.join(NATIVE, 'tazzle-headless'), ['--help']);
     const pauseLine = usage.includes('pause-request');
@@ -334,11 +339,7 @@ describe('the browser build', { concurrency: false }, () => {
   });
 
   test('types the name of a new player on the keyboard, each frame equal to the native one', async () => {
-    const dir = path.join(work, 'typed');
-    fs.mkdirSync(dir);
-    for (const f of ['tazzle2.pak', 'save.000', 'config.dat']) {
-      if (fs.existsSync(path.join(first, f))) fs.copyFileSync(path.join(first, f), path.join(dir, f));
-    }
+    const dir = copyOfFirstRun('typed');
     const script = [
       { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
       { ms: 5800, what: 'key Down' }, { ms: 6000, what: 'key Return' },      // the empty slot, NEW PLAYER
