@@ -37,6 +37,12 @@ protected:
         EXPECT_EQ(ko_midi_play(res(MIDI, "song")), 0);
         return render(samples);
     }
+    // One case of a table: the track, ended at tick 9000, played for a block on a fresh fixture.
+    std::vector<int16_t> play_case(Track t) {
+        TearDown();
+        SetUp();
+        return play(t.end(9000), WAVE_BLOCK);
+    }
 };
 
 void expect_same(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
@@ -83,10 +89,7 @@ TEST_F(SynthTest, KeyAndBendSetTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Track t = c.track;
-        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        const std::vector<int16_t> got = play_case(c.track);
         expect_same(got, music_out(ramp_note(WAVE_BLOCK, 1000, c.increments)));
     }
 }
@@ -117,10 +120,7 @@ TEST_F(SynthTest, OneShotAndRepeatPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Track t = c.track;
-        expect_same(play(t.end(9000), WAVE_BLOCK), music_out(reads(1200, c.stretches)));
+        expect_same(play_case(c.track), music_out(reads(1200, c.stretches)));
     }
 }
 
@@ -132,10 +132,7 @@ TEST_F(SynthTest, AmplitudeGlidesByFour) {
     const Case cases[] = {{100, 0}, {20, 60}, {100, 98}, {60, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        TearDown();
-        SetUp();
-        const std::vector<int16_t> got =
-            play(Track().program(0, 2).on(0, 60, c.from).on(10, 60, c.to).end(9000), WAVE_BLOCK);
+        const std::vector<int16_t> got = play_case(Track().program(0, 2).on(0, 60, c.from).on(10, 60, c.to));
         std::vector<int> dry(WAVE_BLOCK, 0);
         for (int k = 0; k < WAVE_BLOCK; ++k) {
             const int m = k - 400;
@@ -158,11 +155,9 @@ TEST_F(SynthTest, GlideCrossesTheLoopJumpAndAReleaseDuringItSkipsTheJump) {
     const Case cases[] = {{"held", false}, {"released at 190", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
         Track t = Track().tempo(0, 45 * 10).program(0, 1).on(0, 60, 10).on(18, 60, 127);
         if (c.released) t.off(1, 60);
-        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        const std::vector<int16_t> got = play_case(t);
         std::vector<int> dry(WAVE_BLOCK, 0);
         for (int k = 0; k < WAVE_BLOCK; ++k) {
             const int amp = k <= 180 ? 10 : std::min(10 + 4 * (k - 180), 127);
@@ -216,10 +211,7 @@ TEST_F(SynthTest, ARemovedNoteFreesItsKey) {
     const Case cases[] = {{"faded to 0", fades, faded}, {"run past the sample's end", past, clicks}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Track t = c.track;
-        const std::vector<int16_t> got = play(t.end(9000), WAVE_BLOCK);
+        const std::vector<int16_t> got = play_case(c.track);
         for (int b = 0; b < 4; ++b) EXPECT_NE(got[size_t(b * 400)], 0) << "strike " << b;
         expect_same(got, music_out(c.dry));
     }
