@@ -18,6 +18,8 @@
 #include "screens/screens.h"
 #include "shell/frame.h"
 
+bool quit_returns_to_title = false;
+
 int app_entry() {
     plat_window_create("Tazzle");
     plat_display_open();
@@ -67,7 +69,9 @@ int main_flow() {
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
     // Quit or a missing logo ends the game at once, without writing the settings.
     if (run_logo_screen() < 1) return 0;
-    run_title_screen();
+    // Quit from player select ends the game, or, where nothing can end it, goes back to the title.
+    while (run_title_screen() == -1 && quit_returns_to_title) {
+    }
     settings_save();
     engine_stop();
     return 0;

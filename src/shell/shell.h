@@ -3,6 +3,8 @@
 
 #include <string>
 
+// Where the game cannot end itself (a browser page), Quit from player select goes back to the title.
+extern bool quit_returns_to_title;
 // The game's entry: opens the window and display, runs main_flow, closes them; returns its status.
 int app_entry();
 // Start-up, the screens, shut-down; 0, or 1 when no pack was found or it cannot be used.

@@ -164,6 +164,7 @@ async function openPage(query, at = address) {
     if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.setViewport(PHONE);  // before loading: a change of viewport reloads the page
+  await page.evaluateOnNewDocument(() => { window.tazzleTest = true; });  // the test switches work
   await page.goto(at + (query || ''));
   await page.waitForFunction(() => window.tazzle && window.tazzle.started(), { timeout: 30000 });
   return page;

@@ -40,14 +40,26 @@ emcmake cmake -S . -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" 
 cmake --build "$work/cmake" -j"$jobs" --target tazzle-web golden_run
 
 mkdir -p "$out"
-page="$root/src/platform/web/page"
-for f in index.html manifest.webmanifest sw.js; do
-  cp -p "$page/$f" "$out/$f"
-done
+cp -p "$work/cmake/tazzle.js" "$work/cmake/tazzle.wasm" "$out/"
+cp -p build/tazzle2.pak "$out/"
 icon="$root/dist/io.github.tazzle.Tazzle.svg"  # the game's own icon, as the desktop has it
 for size in 192 512; do
   if [ ! "$out/icon-$size.png" -nt "$icon" ]; then build/pakbuild --icon "$icon" "$size" "$out/icon-$size.png"; fi
 done
-cp -p "$work/cmake/tazzle.js" "$work/cmake/tazzle.wasm" "$out/"
-cp -p build/tazzle2.pak "$out/"
-echo "build-web/: $(du -cb "$out"/* | tail -1 | cut -f1) bytes"
+# The maskable icon: the same picture at 70 % on its sky colour, inside the safe circle a launcher keeps.
+if [ ! "$out/icon-maskable-512.png" -nt "$icon" ]; then
+  sed -e '0,/<svg[^>]*>/s//<svg xmlns="http:\/\/www.w3.org\/2000\/svg" width="256" height="256" viewBox="0 0 256 256"><rect width="256" height="256" fill="#3a7bd5"\/><g transform="translate(38.4 38.4) scale(0.7)">/' \
+      -e 's/<\/svg>[[:space:]]*$/<\/g><\/svg>/' "$icon" >"$work/icon-maskable.svg"
+  build/pakbuild --icon "$work/icon-maskable.svg" 512 "$out/icon-maskable-512.png"
+fi
+page="$root/src/platform/web/page"
+cp -p "$page/manifest.webmanifest" "$out/"
+# The build's version (for the service worker's cache) and the raw download sizes (for the loading bar).
+version="$(cat "$out/tazzle.js" "$out/tazzle.wasm" "$out/tazzle2.pak" "$page"/* "$out"/icon-*.png | sha256sum | cut -c1-16)"
+sed -e "s/@WASM_BYTES@/$(stat -c %s "$out/tazzle.wasm")/" -e "s/@PACK_BYTES@/$(stat -c %s "$out/tazzle2.pak")/" \
+  "$page/index.html" >"$out/index.html.new"
+sed -e "s/@BUILD@/$version/" "$page/sw.js" >"$out/sw.js.new"
+for f in index.html sw.js; do
+  if cmp -s "$out/$f.new" "$out/$f"; then rm "$out/$f.new"; else mv "$out/$f.new" "$out/$f"; fi
+done
+echo "build-web/: $(du -cb "$out"/* | tail -1 | cut -f1) bytes, version $version"

@@ -1,44 +1,148 @@
 // The page's half of the browser backend (web.cpp), bundled into tazzle.js before
-// the compiled game. It fetches the pack, mounts the player's files from IndexedDB
-// and flushes them after every write, fits the canvas to the screen, shows frames,
-// plays the sound through WebAudio, and offers the browser tests a small API
-// (window.tazzle).
+// the compiled game. It keeps the game to one tab, fetches the wasm and the pack with a
+// loading bar, restores the player's files from IndexedDB and stores each changed file
+// again, fits the canvas to the screen with even pixels, shows frames, plays the sound
+// through WebAudio, shows what went wrong with a way to try again, and offers the browser
+// tests a small API (window.tazzle).
+//
+// The sections: marks, panels, the screen, the frame loops' turns, the virtual clock, sound,
+// the one-tab lock, files, start-up, the test API. Each start-up step is a function of its own,
+// so that another way of starting (a shared level, the workshop) can add a step.
 
 Module.web = (function () {
   const SCREEN_W = 240;
   const SCREEN_H = 320;
   const AUDIO_RATE = 22050;
   const AUDIO_BLOCK = 2048;
-  const INTEGER_SCALE_LOSS = 0.9;  // an integer scale is taken while it keeps 90 % of the fitted size
   const HIDDEN_FRAME_MS = 100;     // a hidden page gets no animation frames: a timer stands in
+  const LETTERBOX_BUTTON = 52;     // CSS pixels of letterbox the fullscreen button needs
+  const SMALL_GAME_SHARE = 0.5;    // below this share of the screen, a phone is told to turn
+  const DB_NAME = '/save';         // the IndexedDB layout of earlier versions, kept so their players stay
+  const DB_STORE = 'FILE_DATA';
+  const DB_VERSION = 21;
+  const SAVE_DIR = '/save/';
+  const LOCK_NAME = 'tazzle-game';
+  const TAB_CHANNEL = 'tazzle-tabs';
+  const TAB_ANSWER_MS = 250;       // without Web Locks: how long a new tab waits for a running one
+  const TAKE_OVER_KEY = 'tazzle-take-over';
 
   const params = new URLSearchParams(location.search);
-  const canvas = document.getElementById('screen');
-  const note = document.getElementById('note');
-  const context = canvas.getContext('2d');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const screenContext = canvas.getContext('2d');
+  const frame = document.createElement('canvas');  // the game's own 240x320 picture
+  frame.width = SCREEN_W;
+  frame.height = SCREEN_H;
+  const frameContext = frame.getContext('2d');
   const web = {
-    virtualClock: params.get('clock') === 'virtual',
+    // The test switch works only under a test driver that declared itself before the page ran,
+    // so that a shared link with it can never leave the game waiting.
+    virtualClock: params.get('clock') === 'virtual' && window.tazzleTest === true,
     started: false,    // main() has begun
+    stopped: false,    // another tab took the game over
     firstFrameMs: -1,  // milliseconds from the start of the page load to the first frame
+    marks: {},         // start-up phases: name -> milliseconds since the start of the page load
+    flushes: 0,        // files stored into IndexedDB
+    lastError: '',     // the game's last line on stderr
   };
 
+  // ---- marks: the start-up phases, for the tests and the browser's own profiler ----
+  function mark(name) {
+    if (web.marks[name] !== undefined) return;
+    web.marks[name] = performance.now();
+    if (performance.mark) performance.mark('tazzle-' + name);
+  }
+  mark('script');
+
+  // ---- panels: loading, errors, the other tab ----
   function say(text) {
-    if (note) note.textContent = text;
+    $('note').textContent = text;
+  }
+  // Shows a message over the page, with one button (or none when label is empty).
+  function panel(text, label, action) {
+    $('panel-text').textContent = text;
+    const button = $('panel-button');
+    button.textContent = label || '';
+    button.hidden = !label;
+    button.onclick = action || null;
+    $('panel').hidden = false;
+    $('bar').hidden = true;
+    say('');
+  }
+  function hidePanel() {
+    $('panel').hidden = true;
+  }
+  const retry = () => location.reload();
+  function failed(text) {
+    panel(text, 'Try again', retry);
   }
 
-  // ---- fitting the screen: the whole 240x320 picture, as large as it fits, crisp ----
+  // The loading bar: bytes received of the files still coming.
+  const loading = { got: 0, total: 0 };
+  function progress(bytes) {
+    loading.got += bytes;
+    const kb = (n) => Math.round(n / 1024).toLocaleString('en');
+    const total = Math.max(loading.total, loading.got);
+    $('bar-fill').style.width = (total > 0 ? (100 * loading.got) / total : 0) + '%';
+    say(loading.total > 0 ? `Loading… ${kb(loading.got)} KB of ${kb(total)} KB` : `Loading… ${kb(loading.got)} KB`);
+  }
+  // The raw sizes of the wasm and the pack, written into the page by the build.
+  for (const size of [document.body.dataset.wasmBytes, document.body.dataset.packBytes]) {
+    if (Number(size) > 0) loading.total += Number(size);
+  }
+
+  // A fetch whose body counts into the loading bar; resolves with a Response of the same bytes.
+  async function fetchCounted(name) {
+    const response = await fetch(name, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
+    if (!response.body || !window.ReadableStream) return response;
+    const reader = response.body.getReader();
+    const counted = new ReadableStream({
+      async pull(controller) {
+        const chunk = await reader.read();
+        if (chunk.done) {
+          controller.close();
+        } else {
+          progress(chunk.value.byteLength);
+          controller.enqueue(chunk.value);
+        }
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+    return new Response(counted, { headers: response.headers });
+  }
+
+  // ---- the screen: a whole-number enlargement of the picture, then one smooth step to the fitted size ----
+  let enlarged = 0;  // the whole number the canvas holds the picture at
+  function drawEnlarged() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(frame, 0, 0, canvas.width, canvas.height);
+  }
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const width = document.documentElement.clientWidth || window.innerWidth;
     const height = document.documentElement.clientHeight || window.innerHeight;
-    let scale = Math.min(width / SCREEN_W, height / SCREEN_H);
-    const device = Math.floor(scale * ratio);
-    if (device >= 1 && device >= scale * ratio * INTEGER_SCALE_LOSS) scale = device / ratio;
+    const scale = Math.max(0.1, Math.min(width / SCREEN_W, height / SCREEN_H));  // CSS pixels a game pixel
+    const whole = Math.max(1, Math.floor(scale * ratio));
+    if (whole !== enlarged) {
+      enlarged = whole;
+      canvas.width = SCREEN_W * whole;
+      canvas.height = SCREEN_H * whole;
+      drawEnlarged();
+    }
     canvas.style.width = SCREEN_W * scale + 'px';
     canvas.style.height = SCREEN_H * scale + 'px';
+    // The letterbox: a fullscreen button where the browser allows one, a hint to turn a phone.
+    const band = Math.max(height - SCREEN_H * scale, width - SCREEN_W * scale) / 2;
+    const fullscreen = document.fullscreenElement || matchMedia('(display-mode: fullscreen)').matches;
+    $('fullscreen').hidden = !(document.fullscreenEnabled && !fullscreen && band >= LETTERBOX_BUTTON);
+    const phone = matchMedia('(pointer: coarse)').matches;
+    const share = (SCREEN_W * SCREEN_H * scale * scale) / (width * height);
+    $('turn').hidden = !(phone && width > height && share < SMALL_GAME_SHARE);
   }
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
+  document.addEventListener('fullscreenchange', fit);
   fit();
   document.addEventListener('contextmenu', (event) => event.preventDefault());
   // Touches outside the canvas must not scroll or zoom the page either.
@@ -53,9 +157,12 @@ Module.web = (function () {
 
   web.present = function (pointer, width, height) {
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    frameContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    drawEnlarged();
     if (web.firstFrameMs < 0) {
       web.firstFrameMs = performance.now();
+      mark('first-frame');
+      $('bar').hidden = true;
       say('');
     }
   };
@@ -68,14 +175,27 @@ Module.web = (function () {
       root.requestFullscreen().catch(() => {});
     }
   };
+  $('fullscreen').addEventListener('click', () => web.toggleFullscreen());
 
-  web.ended = function () {
-    say('The game has ended. Reload the page to play again.');
+  // The game's end. In a browser there is nothing to go back to, so a failure shows its reason.
+  web.ended = function (status) {
+    if (web.stopped) return;
+    if (status !== 0) {
+      failed('Could not start the game' + (web.lastError ? ': ' + web.lastError : '.'));
+    } else {
+      panel('The game has ended.', 'Play again', retry);
+    }
+  };
+  Module.printErr = function (text) {
+    web.lastError = String(text).replace(/^tazzle:\s*/, '');
+    console.warn(text);
   };
 
   // ---- the frame loops' turns ----
+  const never = new Promise(() => {});  // what a stopped game waits for
   let wake = null;  // ends the current wait for a frame
   web.nextFrame = function () {
+    if (web.stopped) return never;
     return new Promise((resolve) => {
       const go = () => {
         if (wake === go) {
@@ -102,11 +222,14 @@ Module.web = (function () {
     run.forEach((resolve) => resolve());
   };
   web.yieldNow = function () {
+    if (web.stopped) return never;
     return new Promise((resolve) => {
       waiting.push(resolve);
       channel.port2.postMessage(0);
     });
   };
+  // The game's end in a browser: it waits here for good, and nothing unwinds through the page.
+  web.forever = () => never;
 
   // ---- the virtual clock's holds ----
   let release = null;  // lets a holding game go on
@@ -119,6 +242,7 @@ Module.web = (function () {
     run.forEach((resolve) => resolve(ms));
   };
   web.hold = function () {
+    if (web.stopped) return never;
     return new Promise((resolve) => {
       release = resolve;
     });
@@ -127,20 +251,21 @@ Module.web = (function () {
     return new Promise((resolve) => onHeld.push(resolve));
   }
 
-  // ---- sound: a 22050 Hz context whose node asks the mixer for each 2048-sample block ----
+  // ---- sound: a 22050 Hz context, made at the first tap, click or key (browsers start sound only
+  // from one, and making it costs time the first frame should not wait for); its node asks the
+  // mixer for each 2048-sample block; it sleeps while the page is hidden ----
+  let wanted = false;  // the game has opened its sound
   let audio = null;
   let node = null;
-  function unlock() {
-    if (audio && audio.state === 'suspended') audio.resume();
-  }
-  web.audioOpen = function () {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return -1;
+  const Context = window.AudioContext || window.webkitAudioContext;
+  function makeAudio() {
     try {
       audio = new Context({ sampleRate: AUDIO_RATE });
     } catch (e) {
       audio = null;
-      return -1;
+      wanted = false;
+      console.warn('tazzle: no sound at 22050 Hz in this browser', e);
+      return;
     }
     node = audio.createScriptProcessor(AUDIO_BLOCK, 1, 1);
     node.onaudioprocess = (event) => {
@@ -150,79 +275,307 @@ Module.web = (function () {
       for (let i = 0; i < out.length; ++i) out[i] = block[i] / 32768;
     };
     node.connect(audio.destination);
-    // Browsers start sound only from a tap, a click or a key.
-    ['touchend', 'mousedown', 'keydown'].forEach((type) => window.addEventListener(type, unlock, true));
+  }
+  function unlock() {
+    if (!wanted || web.stopped || document.hidden) return;
+    if (!audio) makeAudio();
+    if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+  }
+  ['touchend', 'mousedown', 'keydown', 'click'].forEach((type) => window.addEventListener(type, unlock, true));
+  document.addEventListener('visibilitychange', () => {
+    if (!audio) return;
+    if (document.hidden) {
+      audio.suspend().catch(() => {});
+    } else if (!web.stopped) {
+      audio.resume().catch(() => {});
+    }
+  });
+  web.audioOpen = function () {
+    if (!Context) return -1;
+    wanted = true;
     return 0;
   };
   web.audioClose = function () {
+    wanted = false;
     if (node) {
       node.onaudioprocess = null;
       node.disconnect();
     }
-    if (audio) audio.close();
+    if (audio) audio.close().catch(() => {});
     node = null;
     audio = null;
   };
 
-  // ---- files: the pack in memory, the player's files in IndexedDB ----
-  const pack = fetch('tazzle2.pak').then((response) => {
-    if (!response.ok) throw new Error('tazzle2.pak: ' + response.status + ' ' + response.statusText);
-    return response.arrayBuffer();
-  });
-
-  let syncing = false;
-  let again = false;
-  function flush() {
-    if (syncing) {
-      again = true;
-      return;
+  // ---- one tab at a time: Web Locks, else a BroadcastChannel handshake ----
+  const tabs = window.BroadcastChannel ? new BroadcastChannel(TAB_CHANNEL) : null;
+  let holding = false;
+  // The game of this tab stops: another tab has it now.
+  function takenOver() {
+    if (web.stopped) return;
+    web.stopped = true;
+    holding = false;
+    if (audio) audio.suspend().catch(() => {});
+    panel('The game was taken over by another tab.', 'Play here', () => {
+      sessionStorage.setItem(TAKE_OVER_KEY, '1');
+      location.reload();
+    });
+  }
+  if (tabs) {
+    tabs.onmessage = (event) => {
+      if (!holding) return;
+      if (event.data === 'who') tabs.postMessage('here');
+      if (event.data === 'take' && !navigator.locks) takenOver();
+    };
+  }
+  // Resolves true once this tab holds the game, false when another tab holds it (unless stealing).
+  function claim(steal) {
+    if (navigator.locks && navigator.locks.request) {
+      return new Promise((resolve) => {
+        navigator.locks
+          .request(LOCK_NAME, steal ? { steal: true } : { ifAvailable: true }, (lock) => {
+            if (!lock) {
+              resolve(false);
+              return undefined;
+            }
+            holding = true;
+            resolve(true);
+            return never;  // held as long as the page lives
+          })
+          .catch((error) => {
+            if (error && error.name === 'AbortError') takenOver();
+            else resolve(true);  // no lock to be had: play on alone
+          });
+      });
     }
-    syncing = true;
-    FS.syncfs(false, (error) => {
-      if (error) console.warn('tazzle: could not store the player files', error);
-      syncing = false;
-      web.flushes = (web.flushes || 0) + 1;
-      if (again) {
-        again = false;
-        flush();
-      }
+    if (!tabs) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      let answered = false;
+      const listen = (event) => {
+        if (event.data === 'here') answered = true;
+      };
+      tabs.addEventListener('message', listen);
+      tabs.postMessage(steal ? 'take' : 'who');
+      setTimeout(() => {
+        tabs.removeEventListener('message', listen);
+        holding = steal || !answered;
+        resolve(holding);
+      }, steal ? 0 : TAB_ANSWER_MS);
+    });
+  }
+  async function oneTab() {
+    const steal = sessionStorage.getItem(TAKE_OVER_KEY) === '1';
+    sessionStorage.removeItem(TAKE_OVER_KEY);
+    if (await claim(steal)) return;
+    await new Promise((resolve) => {
+      panel('The game is already open in another tab.', 'Play here', () => {
+        hidePanel();
+        $('bar').hidden = false;
+        claim(true).then(resolve);
+      });
     });
   }
 
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    FS.mkdir('/game');
-    FS.mkdir('/save');
-    FS.mount(IDBFS, {}, '/save');
-    // A file under /save that was written, or renamed into place, goes to IndexedDB at once.
+  // ---- files: the pack in memory, the player's files in IndexedDB, one record a file ----
+  let db = null;
+  let restoring = false;  // the stored files are being put in place: nothing is stored meanwhile
+  function openDb() {
+    return new Promise((resolve) => {
+      let request;
+      try {
+        request = indexedDB.open(DB_NAME, DB_VERSION);
+      } catch (e) {
+        resolve(null);
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const made = request.result;
+        if (!made.objectStoreNames.contains(DB_STORE)) {
+          made.createObjectStore(DB_STORE).createIndex('timestamp', 'timestamp', { unique: false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+      request.onblocked = () => resolve(null);
+    });
+  }
+  // A stored name the game may have: a file name right under the save folder.
+  function savedName(key) {
+    if (typeof key !== 'string' || !key.startsWith(SAVE_DIR)) return null;
+    const name = key.slice(SAVE_DIR.length);
+    return name && !name.includes('/') && name !== '.' && name !== '..' ? name : null;
+  }
+  // Reads every stored file, as [key, record] pairs.
+  async function readStored() {
+    db = await openDb();
+    if (!db) {
+      console.warn('tazzle: no browser storage; the players will not be kept');
+      return [];
+    }
+    return new Promise((resolve) => {
+      const found = [];
+      const request = db.transaction(DB_STORE, 'readonly').objectStore(DB_STORE).openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) {
+          resolve(found);
+          return;
+        }
+        found.push([cursor.key, cursor.value]);
+        cursor.continue();
+      };
+      request.onerror = () => resolve(found);
+    });
+  }
+  // Puts the stored player files into /save before the game starts.
+  function restore(entries) {
+    restoring = true;
+    try {
+      // (no destructuring in loops here: the build's older minifier drops it)
+      entries.forEach((entry) => {
+        const name = savedName(entry[0]);
+        const value = entry[1];
+        if (name && value && value.contents instanceof Uint8Array) FS.writeFile(SAVE_DIR + name, value.contents);
+      });
+    } finally {
+      restoring = false;
+    }
+    mark('saves');
+  }
+  // Stores changes: each put or deletion of one file in one transaction, in the order made.
+  function store(puts, deletes) {
+    if (!db || restoring || web.stopped) return;
+    let transaction;
+    try {
+      transaction = db.transaction(DB_STORE, 'readwrite');
+      const files = transaction.objectStore(DB_STORE);
+      deletes.forEach((key) => files.delete(key));
+      puts.forEach((put) => files.put(put[1], put[0]));
+    } catch (e) {
+      console.warn('tazzle: could not store the player files', e);
+      return;
+    }
+    transaction.oncomplete = () => {
+      web.flushes += 1;
+    };
+    transaction.onerror = () => console.warn('tazzle: could not store the player files', transaction.error);
+  }
+  // The record of a file as it is now, or null when it is not a regular file.
+  function record(path) {
+    try {
+      const stat = FS.stat(path);
+      if (!FS.isFile(stat.mode)) return null;
+      return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+    } catch (e) {
+      return null;
+    }
+  }
+  function saved(path) {
+    path = String(path);
+    return savedName(path) ? path : null;
+  }
+  // Every file under /save that is closed after writing, renamed or removed goes to IndexedDB at once.
+  function watchSaves() {
     const close = FS.close;
     FS.close = function (stream) {
-      const wrote = stream.path && stream.path.startsWith('/save/') && (stream.flags & 3) !== 0;
+      const path = stream.path && saved(stream.path);
+      const wrote = path && (stream.flags & 3) !== 0;
       const result = close.apply(this, arguments);
-      if (wrote) flush();
+      if (wrote) {
+        const now = record(path);
+        if (now) store([[path, now]], []);
+      }
       return result;
     };
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
-      if (String(to).startsWith('/save/')) flush();
+      const target = saved(to);
+      const now = target && record(target);
+      if (saved(from) || now) store(now ? [[target, now]] : [], saved(from) ? [saved(from)] : []);
       return result;
     };
-    addRunDependency('tazzle-saves');
-    FS.syncfs(true, (error) => {
-      if (error) console.warn('tazzle: could not read the player files', error);
-      removeRunDependency('tazzle-saves');
+    const unlink = FS.unlink;
+    FS.unlink = function (path) {
+      const result = unlink.apply(this, arguments);
+      if (saved(path)) store([], [saved(path)]);
+      return result;
+    };
+  }
+
+  // ---- start-up: one tab, then the files and the wasm together, then the game ----
+  const steps = [];  // start-up steps that must end before main() runs
+  web.addStartStep = (promise) => steps.push(promise);
+  const tabReady = oneTab().then(() => mark('tab'));
+
+  Module.instantiateWasm = function (imports, receive) {
+    tabReady
+      .then(() => fetchCounted('tazzle.wasm'))
+      .then((response) =>
+        WebAssembly.instantiateStreaming
+          ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
+            if (String(error).includes('MIME')) {
+              return WebAssembly.instantiate(await (await fetch('tazzle.wasm')).arrayBuffer(), imports);
+            }
+            throw error;
+          })
+          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)))
+      .then((result) => {
+        mark('wasm');
+        receive(result.instance, result.module);
+      })
+      .catch((error) => failed('Could not load the game: ' + (error && error.message ? error.message : error)));
+    return {};
+  };
+
+  // The downloads and the stored files start at once; the file system takes them before main().
+  const packBytes = tabReady
+    .then(() => fetchCounted('tazzle2.pak'))
+    .then((response) => response.arrayBuffer())
+    .then((bytes) => {
+      mark('pack');
+      return bytes;
     });
-    addRunDependency('tazzle-pack');
-    pack
-      .then((bytes) => FS.writeFile('/game/tazzle2.pak', new Uint8Array(bytes)))
-      .catch((error) => say('Could not load the game: ' + error.message))
-      .finally(() => removeRunDependency('tazzle-pack'));
+  const storedFiles = tabReady.then(readStored);
+  packBytes.catch(() => {});  // a failure is shown once, below
+  storedFiles.catch(() => {});
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir('/game');
+    FS.mkdir('/save');
+    addRunDependency('tazzle-start');
+    const pack = packBytes.then((bytes) => FS.writeFile('/game/tazzle2.pak', new Uint8Array(bytes)));
+    Promise.all([storedFiles.then(restore), pack, ...steps])
+      .then(() => {
+        watchSaves();
+        if (web.stopped) return;
+        $('bar').hidden = true;
+        removeRunDependency('tazzle-start');
+        activateNewVersion();
+      })
+      .catch((error) => failed('Could not load the game: ' + (error && error.message ? error.message : error)));
   });
 
+  // The service worker keeps the files of one version; a new version, fetched meanwhile, is
+  // switched to once this page has all its files, so that the next start uses it whole.
+  function activateNewVersion() {
+    if (!navigator.serviceWorker || !navigator.serviceWorker.getRegistration) return;
+    navigator.serviceWorker.getRegistration().then((registration) => {
+      if (!registration) return;
+      const take = (worker) => worker && worker.postMessage('activate');
+      take(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (worker) worker.addEventListener('statechange', () => worker.state === 'installed' && take(worker));
+      });
+    }).catch(() => {});
+  }
   if ('serviceWorker' in navigator && !web.virtualClock && location.protocol !== 'file:') {
     navigator.serviceWorker.register('sw.js').catch(() => {});
   }
+  window.addEventListener('unhandledrejection', (event) => {
+    if (web.stopped) event.preventDefault();
+  });
 
   // ---- for the browser tests ----
   function base64(bytes) {
@@ -234,14 +587,17 @@ Module.web = (function () {
   }
   window.tazzle = {
     started: () => web.started === true,  // the pack and the player's files are in place
+    stopped: () => web.stopped,
     frames: () => Module._web_frame_count(),
     inputs: () => Module._web_input_events(),
     firstFrameMs: () => web.firstFrameMs,
+    marks: () => Object.assign({}, web.marks),
     audioState: () => (audio ? audio.state : 'none'),
     audioRate: () => (audio ? audio.sampleRate : 0),
     audioBlocks: () => Module._web_audio_blocks(),
-    flushes: () => web.flushes || 0,
+    flushes: () => web.flushes,
     virtualMs: () => Module._web_virtual_ms(),
+    enlarged: () => enlarged,
     // Resolves with the virtual time once the game holds (at once if it holds now).
     whenHeld: () => (web.holdingAt >= 0 ? Promise.resolve(web.holdingAt) : nextHold()),
     // Lets the virtual clock run to ms; resolves with the time of the next hold.
@@ -255,8 +611,10 @@ Module.web = (function () {
       go();
       return next;
     },
-    // The canvas as base64 RGBA bytes.
-    pixels: () => base64(context.getImageData(0, 0, SCREEN_W, SCREEN_H).data),
+    // The game's picture as base64 RGBA bytes.
+    pixels: () => base64(frameContext.getImageData(0, 0, SCREEN_W, SCREEN_H).data),
+    // The canvas as shown before its last smooth step, as base64 RGBA bytes.
+    enlargedPixels: () => base64(screenContext.getImageData(0, 0, canvas.width, canvas.height).data),
     // A file of the game's file system as base64, or null.
     readFile: (name) => {
       try {
