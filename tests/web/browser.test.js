@@ -1,12 +1,16 @@
 // The browser build in headless Chromium, against the native build: the page loads
 // cleanly, taps play through the menus and win level 1 with every compared frame
 // equal to tazzle-headless's, the player survives a reload, the sound runs after a
-// tap, and the WebAssembly world gives the native golden hash under node.
+// tap, and the WebAssembly world gives the native golden hash under node. Then the
+// page around the game: the stored players through reloads and a second tab, a failed
+// load, Quit, the sound while hidden, even pixels, the letterbox, the test switch, and
+// a start from the kept files on a network that never answers.
 // Needs build/ (native release), build-emcc/ and build-web/ (tools/web/build.sh).
 'use strict';
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
@@ -268,6 +272,11 @@ describe('the browser build', { concurrency: false }, () => {
         document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
     });
     t.diagnostic(`page load to first frame: ${Math.round(shown.first)} ms`);
+    const marks = await page.evaluate(() => window.tazzle.marks());
+    t.diagnostic('start-up marks (ms): ' + Object.entries(marks).map(([k, v]) => `${k} ${Math.round(v)}`).join(', '));
+    for (const phase of ['script', 'tab', 'wasm', 'pack', 'saves', 'main', 'first-frame']) {
+      assert.ok(marks[phase] > 0, `the ${phase} mark`);
+    }
     assert.equal(shown.width * 320, shown.height * 240, 'the picture keeps its aspect ratio');
     assert.ok(shown.width >= PHONE.width * 0.9, `the picture fills the width (${shown.width} px)`);
     assert.equal(shown.scrollable, false);
@@ -395,4 +404,329 @@ test('the WebAssembly world gives the native golden hash, under node', (t) => {
   assert.match(native, new RegExp(`^hash ${GOLDEN_HASH}$`, 'm'));
   const step = (text) => Number(/^step_ns (\S+)$/m.exec(text)[1]);
   t.diagnostic(`world step: wasm ${step(wasm)} ns, native ${step(native)} ns, ratio ${(step(wasm) / step(native)).toFixed(2)}`);
+});
+
+// ---- storage, tabs, failures, the page around the game ----
+
+// A server of its own: a fresh origin, so a fresh browser storage; it records what it answered.
+async function ownServer(folder = WEB) {
+  const own = await serve(folder, 0);
+  own.answers = [];
+  own.on('request', (request, response) => {
+    response.on('finish', () => own.answers.push({ url: request.url, status: response.statusCode }));
+  });
+  own.address = `http://127.0.0.1:${own.address().port}/`;
+  own.stop = () => new Promise((done) => { own.close(done); own.closeAllConnections(); });
+  return own;
+}
+
+// A player file: the version, the name, the level, the reserved bytes.
+function playerFile(name, level) {
+  const bytes = Buffer.alloc(1064);
+  bytes.writeInt32LE(514, 0);
+  bytes.write(name, 4, 'latin1');
+  bytes.writeInt32LE(level, 36);
+  return bytes;
+}
+
+// In a page of the origin: the stored player files as { name: [player name, level] }, after
+// putting the given files (base64) first when there are any. Opens the storage as the game does.
+function storage(page, put = {}) {
+  return page.evaluate((put) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/save', 21);
+    open.onupgradeneeded = () => {
+      if (!open.result.objectStoreNames.contains('FILE_DATA')) {
+        open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+      }
+    };
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const transaction = db.transaction('FILE_DATA', 'readwrite');
+      const files = transaction.objectStore('FILE_DATA');
+      for (const name of Object.keys(put)) {
+        const contents = Uint8Array.from(atob(put[name]), (c) => c.charCodeAt(0));
+        files.put({ timestamp: new Date(), mode: 33206, contents }, '/save/' + name);
+      }
+      const found = {};
+      const cursor = files.openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) return;
+        const c = at.value.contents;
+        if (c && c.length === 1064) {
+          const name = String.fromCharCode(...c.subarray(4, 36)).replace(/\0.*$/s, '');
+          found[at.key.slice(6)] = [name, new DataView(c.buffer, c.byteOffset).getInt32(36, true)];
+        }
+        at.continue();
+      };
+      transaction.oncomplete = () => {
+        db.close();
+        resolve(found);
+      };
+    };
+  }), put);
+}
+
+// A page that records every console line and page error, for the warnings no load may give.
+async function watchedPage(context = browser) {
+  const page = await context.newPage();
+  page.lines = [];
+  page.on('console', (m) => {
+    if (!m.text().startsWith('Failed to load resource')) page.lines.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => page.lines.push('page error: ' + e.message));
+  page.on('response', (r) => {  // the origin's pages without the game ask for a favicon
+    if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) page.lines.push(`console error: HTTP ${r.status()} ${r.url()}`);
+  });
+  await page.setViewport(PHONE);
+  return page;
+}
+
+const shownText = (page) => page.evaluate(() => (document.getElementById('panel').hidden ? '' :
+  document.getElementById('panel-text').textContent));
+
+describe('the browser page', { concurrency: false }, () => {
+  test('keeps three players through reloads and navigations away while the files are restored, 10 times', async () => {
+    const own = await ownServer();
+    const page = await watchedPage();
+    await page.goto(own.address + 'manifest.webmanifest');  // the origin, without the game
+    const three = { 'save.000': ['ann', 3], 'save.001': ['bob', 7], 'save.002': ['cyd', 12] };
+    const put = {};
+    for (const [file, [name, level]] of Object.entries(three)) put[file] = playerFile(name, level).toString('base64');
+    await storage(page, put);
+    for (let round = 0; round < 10; ++round) {
+      for (const leave of ['reload', 'away']) {
+        await page.goto(own.address, { waitUntil: 'domcontentloaded' });
+        // The moment the stored files are read and put in place; the page then goes at once.
+        await page.waitForFunction(() => window.tazzle && window.tazzle.marks().tab !== undefined, { polling: 1 });
+        if (leave === 'reload') {
+          await page.reload({ waitUntil: 'domcontentloaded' });
+          await page.waitForFunction(() => window.tazzle && window.tazzle.marks().saves !== undefined, { polling: 1 });
+        }
+        await page.goto(own.address + 'manifest.webmanifest');
+        assert.deepEqual(await storage(page), three, `round ${round + 1}, ${leave}`);
+      }
+    }
+    // A whole load, and the game's own view of the files.
+    await page.goto(own.address);
+    await page.waitForFunction(() => window.tazzle && window.tazzle.started(), { timeout: 30000 });
+    const first = Buffer.from(await page.evaluate(() => window.tazzle.readFile('/save/save.001')), 'base64');
+    assert.equal(first.toString('latin1', 4, 7), 'bob');
+    await page.goto(own.address + 'manifest.webmanifest');
+    assert.deepEqual(await storage(page), three);
+    const warnings = page.lines.filter((l) => /syncfs|in flight|page error|console error/i.test(l));
+    assert.deepEqual(warnings, []);
+    await page.close();
+    await own.stop();
+  });
+
+  test('plays in one tab at a time: the second offers to take over, the first then stops and says so', async () => {
+    const own = await ownServer();
+    const first = await watchedPage();
+    await first.goto(own.address + 'manifest.webmanifest');
+    await storage(first, { 'save.000': playerFile('qqq', 4).toString('base64') });
+    await first.evaluateOnNewDocument(() => { window.tazzleTest = true; });
+    await first.goto(own.address);
+    await first.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+
+    const second = await watchedPage();
+    await second.evaluateOnNewDocument(() => { window.tazzleTest = true; });
+    await second.goto(own.address + '?clock=virtual');
+    await second.waitForFunction(() => !document.getElementById('panel').hidden, { timeout: 30000 });
+    assert.equal(await shownText(second), 'The game is already open in another tab.');
+    assert.equal(await second.evaluate(() => window.tazzle.started()), false);
+    assert.equal(await shownText(first), '');
+
+    await second.click('#panel-button');
+    await second.waitForFunction(() => window.tazzle.started(), { timeout: 30000 });
+    await first.waitForFunction(() => window.tazzle.stopped(), { timeout: 10000 });
+    assert.equal(await shownText(first), 'The game was taken over by another tab.');
+    const frames = await first.evaluate(() => window.tazzle.frames());
+    // The second tab makes a player in the next slot; the first tab's player stays.
+    const script = [
+      { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
+      { ms: 5800, what: 'key Down' }, { ms: 6000, what: 'key Return' },      // the empty slot, NEW PLAYER
+      { ms: 7000, what: 'text www' }, { ms: 7800, what: 'key Return' },      // DONE
+    ];
+    await playVirtual(second, script, null);
+    await second.evaluate(() => window.tazzle.runUntil(9000));
+    await second.waitForFunction(() => window.tazzle.readFile('/save/save.001'));
+    await second.waitForFunction(() => window.tazzle.flushes() > 0);
+    assert.equal(await first.evaluate(() => window.tazzle.frames()), frames, 'the stopped tab shows no more frames');
+    const check = await watchedPage();
+    await check.goto(own.address + 'manifest.webmanifest');
+    const stored = await storage(check);
+    assert.deepEqual([stored['save.000'], stored['save.001']], [['qqq', 4], ['www', 1]]);
+    for (const page of [first, second]) {
+      assert.deepEqual(page.lines.filter((l) => /page error|console error/.test(l)), []);
+      await page.close();
+    }
+    await check.close();
+    await own.stop();
+  });
+
+  test('a missing or cut short pack shows its reason and a Try again button, with no page error', async () => {
+    const folder = path.join(work, 'site-without-pack');
+    fs.cpSync(WEB, folder, { recursive: true });
+    fs.rmSync(path.join(folder, 'tazzle2.pak'));
+    const own = await ownServer(folder);
+    const page = await watchedPage();
+    await page.goto(own.address);
+    await page.waitForFunction(() => !document.getElementById('panel').hidden, { timeout: 30000 });
+    assert.equal(await shownText(page), 'Could not load the game: tazzle2.pak: 404 Not Found');
+    assert.equal(await page.evaluate(() => document.getElementById('panel-button').textContent), 'Try again');
+    // Cut short: the game itself refuses it, and says why.
+    const pack = fs.readFileSync(path.join(WEB, 'tazzle2.pak'));
+    fs.writeFileSync(path.join(folder, 'tazzle2.pak'), pack.subarray(0, pack.length >> 1));
+    await Promise.all([page.waitForNavigation(), page.click('#panel-button')]);
+    await page.waitForFunction(() => !document.getElementById('panel').hidden, { timeout: 30000 });
+    assert.match(await shownText(page), /^Could not start the game: .*tazzle2\.pak/);
+    // Whole again: Try again starts the game.
+    fs.writeFileSync(path.join(folder, 'tazzle2.pak'), pack);
+    await Promise.all([page.waitForNavigation(), page.click('#panel-button')]);
+    await page.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    assert.equal(await shownText(page), '');
+    assert.deepEqual(page.lines.filter((l) => /page error/.test(l)), []);
+    await page.close();
+    await own.stop();
+  });
+
+  test('Quit, YES goes back to the title, and the game plays on', async () => {
+    const page = await openPage('?clock=virtual');
+    const script = [
+      { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
+      { ms: 5800, what: 'key Escape' }, { ms: 6300, what: 'key Return' },    // the quit corner, YES
+    ];
+    await playVirtual(page, script, null);
+    const players = async () => page.evaluate(() => window.tazzle.pixels());
+    await page.evaluate(() => window.tazzle.runUntil(8000));
+    const frames = await page.evaluate(() => window.tazzle.frames());
+    await page.evaluate(() => window.tazzle.runUntil(9000));
+    assert.ok(await page.evaluate(() => window.tazzle.frames()) > frames, 'frames go on');
+    assert.equal(await shownText(page), '');
+    const title = await players();
+    await playVirtual(page, [{ ms: 9500, what: 'key Return' }], null);  // the title again: on to player select
+    await page.evaluate(() => window.tazzle.runUntil(11000));
+    assert.notEqual(await players(), title, 'the title took the tap');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('sound is made at the first tap, sleeps while the page is hidden and wakes when it is shown', async () => {
+    const page = await openPage('');
+    await page.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => window.tazzle.audioState()), 'none', 'no sound before a tap');
+    await page.touchscreen.tap(...(await pagePoint(page, 120, 160)));
+    await page.waitForFunction(() => window.tazzle.audioState() === 'running' && window.tazzle.audioBlocks() >= 3,
+      { timeout: 10000 });
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await page.waitForFunction(() => window.tazzle.audioState() === 'suspended', { timeout: 5000 });
+    const blocks = await page.evaluate(() => window.tazzle.audioBlocks());
+    await new Promise((done) => setTimeout(done, 1000));
+    assert.equal(await page.evaluate(() => window.tazzle.audioBlocks()), blocks, 'no sound while hidden');
+    await setHidden(false);
+    await page.waitForFunction((n) => window.tazzle.audioState() === 'running' && window.tazzle.audioBlocks() > n + 2,
+      { timeout: 10000 }, blocks);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('game pixels are of equal width: a whole-number enlargement, then one smooth step to the fitted size', async () => {
+    const sizes = [
+      { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, whole: 4 },
+      { width: 1920, height: 1080, deviceScaleFactor: 1, whole: 3 },
+      { width: 768, height: 1024, deviceScaleFactor: 1, whole: 3 },
+    ];
+    for (const size of sizes) {
+      const page = await browser.newPage();
+      await page.setViewport(size);
+      await page.goto(address);
+      await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+      const seen = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const r = canvas.getBoundingClientRect();
+        // Every game pixel fills one whole k x k block of the canvas.
+        const k = window.tazzle.enlarged();
+        const small = Uint8Array.from(atob(window.tazzle.pixels()), (c) => c.charCodeAt(0));
+        const big = Uint8Array.from(atob(window.tazzle.enlargedPixels()), (c) => c.charCodeAt(0));
+        let uneven = 0;
+        for (let y = 0; y < 320 * k; ++y) {
+          for (let x = 0; x < 240 * k; ++x) {
+            const a = 4 * (y * 240 * k + x);
+            const b = 4 * (Math.floor(y / k) * 240 + Math.floor(x / k));
+            if (big[a] !== small[b] || big[a + 1] !== small[b + 1] || big[a + 2] !== small[b + 2]) ++uneven;
+          }
+        }
+        return { k, canvasWidth: canvas.width, cssWidth: r.width, cssHeight: r.height, uneven };
+      });
+      const fitted = Math.min(size.width / 240, size.height / 320);
+      assert.equal(seen.k, size.whole, `${size.width}x${size.height}`);
+      assert.equal(seen.canvasWidth, 240 * size.whole);
+      assert.equal(seen.uneven, 0);
+      assert.ok(Math.abs(seen.cssWidth - 240 * fitted) < 0.5 && Math.abs(seen.cssHeight - 320 * fitted) < 0.5,
+        `fills the fitted size at ${size.width}x${size.height}: ${seen.cssWidth}x${seen.cssHeight}`);
+      await page.close();
+    }
+  });
+
+  test('the letterbox: a fullscreen button where there is room, a hint to turn a phone held sideways', async () => {
+    const cases = [
+      [PHONE, { fullscreen: true, turn: false }],
+      [{ ...PHONE, width: 844, height: 390, isLandscape: true }, { fullscreen: true, turn: true }],
+      [{ width: 240, height: 320, deviceScaleFactor: 1 }, { fullscreen: false, turn: false }],
+    ];
+    for (const [viewport, expected] of cases) {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      await page.goto(address);
+      await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+      const shown = await page.evaluate(() => ({
+        fullscreen: !document.getElementById('fullscreen').hidden,
+        turn: !document.getElementById('turn').hidden,
+      }));
+      assert.deepEqual(shown, expected, `${viewport.width}x${viewport.height}`);
+      await page.close();
+    }
+  });
+
+  test('a shared link with ?clock=virtual plays on the real clock', async () => {
+    const page = await browser.newPage();
+    await page.setViewport(PHONE);
+    await page.goto(address + '?clock=virtual');
+    await page.waitForFunction(() => window.tazzle && window.tazzle.frames() > 30, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => window.tazzle.virtualMs()), -1);
+    await page.close();
+  });
+
+  test('starts after one visit from the kept files when the server accepts and never answers', async (t) => {
+    const own = await ownServer();
+    const page = await watchedPage();
+    await page.goto(own.address);
+    await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    // The first visit downloads each file once: the worker's copies come from revalidation.
+    for (const file of ['/tazzle.wasm', '/tazzle2.pak', '/tazzle.js']) {
+      const full = own.answers.filter((a) => a.url === file && a.status === 200).length;
+      assert.equal(full, 1, `${file} sent whole ${full} times`);
+    }
+    const port = Number(new URL(own.address).port);
+    await own.stop();
+    const sockets = [];
+    const silent = net.createServer((socket) => sockets.push(socket));  // accepts, never answers
+    await new Promise((done) => silent.listen(port, '127.0.0.1', done));
+    const start = Date.now();
+    await page.reload({ waitUntil: 'domcontentloaded', timeout: 20000 });
+    await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 20000 });
+    t.diagnostic(`lie-fi start: first frame ${Date.now() - start} ms after the reload`);
+    await page.close();
+    sockets.forEach((s) => s.destroy());
+    await new Promise((done) => silent.close(done));
+  });
 });

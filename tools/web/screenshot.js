@@ -19,6 +19,7 @@ async function main(out) {
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await page.evaluateOnNewDocument(() => { window.tazzleTest = true; });  // lets ?clock=virtual work
     await page.goto(`http://127.0.0.1:${server.address().port}/?clock=virtual`);
     await page.waitForFunction(() => window.tazzle && window.tazzle.started());
     for (const [ms, x, y] of TAPS) {

@@ -72,7 +72,16 @@ Module.web = (function () {
   function hidePanel() {
     $('panel').hidden = true;
   }
-  const retry = () => location.reload();
+  // Trying again after a failure fetches every file anew: the kept copies may be what failed.
+  const retry = () => {
+    const forget = window.caches
+      ? caches.keys().then((names) => Promise.all(names.filter((n) => n.startsWith('tazzle')).map((n) => caches.delete(n))))
+      : Promise.resolve();
+    const unregister = navigator.serviceWorker && navigator.serviceWorker.getRegistration
+      ? navigator.serviceWorker.getRegistration().then((r) => r && r.unregister())
+      : Promise.resolve();
+    Promise.all([forget, unregister]).catch(() => {}).then(() => location.reload());
+  };
   function failed(text) {
     panel(text, 'Try again', retry);
   }
@@ -183,7 +192,7 @@ Module.web = (function () {
     if (status !== 0) {
       failed('Could not start the game' + (web.lastError ? ': ' + web.lastError : '.'));
     } else {
-      panel('The game has ended.', 'Play again', retry);
+      panel('The game has ended.', 'Play again', () => location.reload());
     }
   };
   Module.printErr = function (text) {
