@@ -102,11 +102,11 @@ void keep_damaged(int slot, const Look& look) {
     if (look.read == FILE_READ_OK && save_may_write())
         kept = file_write_atomic(save_path(bad.c_str()), look.bytes.data(), look.bytes.size(), true) == 0;
     if (kept) {
-        notices[slot] = file + " was damaged: kept as " + bad;
+        notices[slot] = file + " damaged: kept as " + bad;
         std::fprintf(stderr, "tazzle: %s is no player file; its slot shows as empty, its bytes are kept in %s\n",
                      player_path(slot).c_str(), bad.c_str());
     } else {
-        notices[slot] = file + " is damaged: slot shown empty";
+        notices[slot] = file + " damaged: slot shown empty";
         std::fprintf(stderr, "tazzle: %s is no player file; its slot shows as empty until a new player is made\n",
                      player_path(slot).c_str());
     }
@@ -215,7 +215,7 @@ SaveResult player_save(PlayerRecord* record, int slot) {
                 result = SAVE_MERGED;
             }
         } else if (seen_path[slot] == path && !same_name(disk.name, seen_name[slot])) {
-            notices[slot] = "Slot " + std::to_string(slot + 1) + " was taken by another copy";
+            notices[slot] = "Slot " + std::to_string(slot + 1) + " taken by another copy";
             std::fprintf(stderr, "tazzle: another copy of the game put another player in %s; it is kept\n",
                          path.c_str());
             *record = disk;

@@ -32,7 +32,7 @@ constexpr int NAME_LIMIT = 24;       // characters a name may hold
 constexpr int KEY_SIZE = 24;         // a key cell is 24 x 24 pixels
 constexpr int KEYBOARD_TOP = 117;    // first row of key cells
 constexpr int NAME_FIELD = PLAYER_NAME_BYTES;
-constexpr int NOTICE_Y = 198;        // a line about the player files, between the slots and the buttons
+constexpr int NOTICE_Y = 250;        // a line about the player files, under the buttons
 
 // A slot's name as it may be shown: cut at its field and limited to the font's character codes,
 // since a player file from elsewhere may hold anything there.
@@ -199,7 +199,9 @@ int run_player_select() {
             }
         }
         const std::string notice = save_notice();
-        if (!notice.empty()) font_print(4, NOTICE_Y, frame_buffer, "%s", notice.c_str());
+        if (!notice.empty())
+            font_print((PLAT_SCREEN_W - font_width("%s", notice.c_str())) / 2, NOTICE_Y, frame_buffer, "%s",
+                       notice.c_str());
         draw_button_bar();
         font_preset_regular();
         font_print(4, 69, frame_buffer, "Player Select");

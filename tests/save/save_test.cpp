@@ -192,7 +192,7 @@ TEST_F(SaveTest, PlayerFileTable) {
         EXPECT_EQ(read("save.002"), c.file);
         EXPECT_EQ(exists("save.002.bad"), c.damaged);
         if (c.damaged) EXPECT_EQ(read("save.002.bad"), c.file);
-        EXPECT_EQ(save_notice(), c.damaged ? "save.002 was damaged: kept as save.002.bad" : "");
+        EXPECT_EQ(save_notice(), c.damaged ? "save.002 damaged: kept as save.002.bad" : "");
         EXPECT_EQ(r.version, SAVE_VERSION);
         EXPECT_STREQ(r.name, c.name);
         EXPECT_EQ(r.level, c.level);
@@ -216,7 +216,7 @@ TEST_F(SaveTest, PlayerFileTable) {
         EXPECT_EQ(r.name[0], 0);
         EXPECT_EQ(r.level, 1);
         EXPECT_FALSE(exists("save.003.bad"));
-        EXPECT_EQ(save_notice(), "save.003 is damaged: slot shown empty");
+        EXPECT_EQ(save_notice(), "save.003 damaged: slot shown empty");
         std::strcpy(r.name, "Eve");
         // A new player takes the place of a FIFO; a folder cannot be replaced.
         EXPECT_EQ(player_save(&r, 3), folder ? SAVE_SKIPPED : SAVE_WRITTEN);
@@ -362,7 +362,7 @@ TEST_F(SaveTest, ASaveReadsTheSlotAgainAndNeverGoesBackOrTakesAnotherPlayersSlot
         EXPECT_EQ(player_save(&r, 1), c.result);
         EXPECT_EQ(read("save.001"), c.after);
         EXPECT_EQ(r.level, c.record_level);
-        EXPECT_EQ(save_notice(), c.result == SAVE_REFUSED ? "Slot 2 was taken by another copy" : "");
+        EXPECT_EQ(save_notice(), c.result == SAVE_REFUSED ? "Slot 2 taken by another copy" : "");
     }
 }
 
