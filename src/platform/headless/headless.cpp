@@ -28,12 +28,14 @@ constexpr int DEFAULT_FRAME_RATE = 60;
 constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
 constexpr int64_t MAX_SCRIPT_MS = 1000000000;         // about 11 days; keeps the audio arithmetic far from overflow
 constexpr int CLOSE_TRIES = 10;                      // closes sent after --until before giving up
+constexpr int WAIT_FILE_MS = 60000;                  // real time a wait-file line waits at most
+constexpr int WAIT_FILE_POLL_US = 10000;
 constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
 enum EventKind {
     EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT,
-    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL,
+    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL, EV_WAIT_FILE,
 };
 
 struct ScriptEvent {
@@ -238,8 +240,23 @@ void advance_clock(int64_t counts) {
     deliver_audio();
 }
 
+std::string shots_path(const std::string& file) { return shots_dir.empty() ? file : shots_dir + "/" + file; }
+
+// Holds the run, in real time, until another process has made the file: the way a test orders two runs.
+void wait_file(const std::string& name) {
+    const std::string path = shots_path(name);
+    for (int waited = 0; access(path.c_str(), F_OK) != 0; waited += WAIT_FILE_POLL_US / 1000) {
+        if (waited >= WAIT_FILE_MS) {
+            ++errors;
+            std::fprintf(stderr, "tazzle-headless: %s did not appear within %d s\n", path.c_str(), WAIT_FILE_MS / 1000);
+            return;
+        }
+        usleep(WAIT_FILE_POLL_US);
+    }
+}
+
 void write_shot(const std::string& name) {
-    std::string path = shots_dir.empty() ? name + ".png" : shots_dir + "/" + name + ".png";
+    std::string path = shots_path(name + ".png");
     if (png_write_rgb565(shown, path.c_str()) != 0) {
         ++errors;
         ko_log(LOG_ERROR, "headless: cannot write %s", path.c_str());
@@ -273,6 +290,7 @@ void fire(const ScriptEvent& e) {
         break;
     case EV_PAUSE_REQUEST: messages.push_back({MSG_PAUSE_REQUEST, 0, 0}); break;
     case EV_CALL: e.call(e.user); break;
+    case EV_WAIT_FILE: wait_file(e.name); break;
     }
 }
 
@@ -373,6 +391,7 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
         {"tap", EV_TAP, 2},             {"focus-out", EV_FOCUS_OUT, 0}, {"focus-in", EV_FOCUS_IN, 0},
         {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},     {"pause-request", EV_PAUSE_REQUEST, 0},
         {"key", EV_KEY, 3},             {"keydown", EV_KEYDOWN, 3}, {"keyup", EV_KEYUP, 3},
+        {"wait-file", EV_WAIT_FILE, 1},
     };
     for (const auto& c : commands) {
         if (cmd != c.word) continue;
@@ -395,7 +414,7 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
             e->x = int(x);
             e->y = int(y);
         } else if (c.args == 1) {
-            if (!valid_name(words[2])) return "bad shot name \"" + words[2] + "\" (letters, digits, _ - .)";
+            if (!valid_name(words[2])) return "bad file name \"" + words[2] + "\" (letters, digits, _ - .)";
             e->name = words[2];
         }
         return std::string();

@@ -20,6 +20,7 @@
 //   <ms> key NAME                 a key goes down, and up one frame later
 //   <ms> keydown NAME, keyup NAME a key goes down, or up
 //   <ms> text STRING              types STRING (printable ASCII), one character a frame
+//   <ms> wait-file NAME           waits in real time (60 s at most) until NAME is in the screenshot folder
 //   # comment                     anywhere on a line, except inside a text line's STRING
 // Key NAMEs are SDL's names, in any case: Escape, Return, Backspace, Tab, Space, Left, Right, Up,
 // Down, Delete, F11, a letter or a digit; prefixes Shift+, Alt+ and Ctrl+ add modifiers (Shift+Tab).

@@ -19,7 +19,8 @@ const char USAGE[] =
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
     "                   '<ms> pause-request', '<ms> key|keydown|keyup NAME' (SDL key names: Escape,\n"
     "                   Return, Tab, Shift+Tab, A ...), '<ms> text STRING', '<ms> shot NAME',\n"
-    "                   '# comment'; times in virtual milliseconds\n"
+    "                   '<ms> wait-file NAME' (waits for NAME in the --shots folder), '# comment';\n"
+    "                   times in virtual milliseconds\n"
     "  --shots DIR      folder for the NAME.png screenshots (default: the working folder)\n"
     "  --wav FILE       write the sound to FILE (22050 Hz mono 16-bit)\n"
     "  --until SECONDS  close the window at this virtual time\n";
