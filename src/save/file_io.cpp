@@ -104,12 +104,13 @@ bool save_may_write() {
 }
 
 FileStamp file_stamp(const std::string& path) {
-    FileStamp s = {false, 0, 0};
+    FileStamp s = {false, 0, 0, 0};
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
     s.regular = true;
     s.size = int64_t(st.st_size);
     s.mtime_ns = mtime_ns(st);
+    s.inode = uint64_t(st.st_ino);
     return s;
 }
 

@@ -50,7 +50,13 @@ struct FileStamp {
     bool regular;       // a regular file (false also when there is nothing there)
     int64_t size;       // bytes
     int64_t mtime_ns;   // modification time, nanoseconds
+    uint64_t inode;     // changes when an editor saves by replacing the file
 };
+
+// Whether two stamps say the same file, unchanged.
+inline bool same_stamp(const FileStamp& a, const FileStamp& b) {
+    return a.regular == b.regular && a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode;
+}
 
 // The game's settings, zero until settings_load.
 extern Settings settings;

@@ -191,7 +191,9 @@ TEST_F(SaveTest, PlayerFileTable) {
         // Loading never rewrites a file that is there: a damaged one waits for the player's new player.
         EXPECT_EQ(read("save.002"), c.file);
         EXPECT_EQ(exists("save.002.bad"), c.damaged);
-        if (c.damaged) EXPECT_EQ(read("save.002.bad"), c.file);
+        if (c.damaged) {
+            EXPECT_EQ(read("save.002.bad"), c.file);
+        }
         EXPECT_EQ(save_notice(), c.damaged ? "save.002 damaged: kept as save.002.bad" : "");
         EXPECT_EQ(r.version, SAVE_VERSION);
         EXPECT_STREQ(r.name, c.name);
