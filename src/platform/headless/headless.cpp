@@ -45,7 +45,11 @@ struct ScriptEvent {
     std::string name;  // screenshot name, or the text still to type
     void (*call)(void*) = nullptr;  // the test's own action (EV_CALL)
     void* user = nullptr;
+    uint64_t order = 0;             // among deferred events of one time, the one deferred first goes first
 };
+
+// Heap order for the deferred events: the earliest on top, and of one time the one deferred first.
+bool later(const ScriptEvent& a, const ScriptEvent& b) { return a.at != b.at ? a.at > b.at : a.order > b.order; }
 
 // Key names of the script, as SDL names the keys; letters and digits stand for themselves.
 const struct {
@@ -117,7 +121,8 @@ bool advanced = false;         // the clock has moved in the current frame
 std::deque<PlatMessage> messages;
 std::vector<ScriptEvent> script;  // sorted by time
 size_t script_next = 0;
-std::vector<ScriptEvent> deferred;  // the lifts of taps, one frame after their touch
+std::vector<ScriptEvent> deferred;  // a heap (later): the lifts of taps, one frame after their touch
+uint64_t deferred_count = 0;
 int64_t until_at = -1;              // counter value of the first close, or -1
 int64_t next_close_at = 0;
 int closes_sent = 0;
@@ -264,6 +269,13 @@ void write_shot(const std::string& name) {
     }
 }
 
+// Keeps an event for later; a heap, since a script may touch thousands of times in one frame.
+void defer(ScriptEvent e) {
+    e.order = deferred_count++;
+    deferred.push_back(std::move(e));
+    std::push_heap(deferred.begin(), deferred.end(), later);
+}
+
 void fire(const ScriptEvent& e) {
     switch (e.kind) {
     case EV_DOWN: messages.push_back({MSG_LBUTTONDOWN, e.x, e.y}); break;
@@ -271,7 +283,7 @@ void fire(const ScriptEvent& e) {
     case EV_MOVE: messages.push_back({MSG_MOUSEMOVE, e.x, e.y}); break;
     case EV_TAP:
         messages.push_back({MSG_LBUTTONDOWN, e.x, e.y});
-        deferred.push_back({now + frame_step, EV_UP, e.x, e.y, std::string()});
+        defer({now + frame_step, EV_UP, e.x, e.y, std::string()});
         break;
     case EV_FOCUS_OUT: messages.push_back({MSG_KILLFOCUS, 0, 0}); break;
     case EV_FOCUS_IN: messages.push_back({MSG_SETFOCUS, 0, 0}); break;
@@ -279,14 +291,14 @@ void fire(const ScriptEvent& e) {
     case EV_SHOT: write_shot(e.name); break;
     case EV_KEY:
         messages.push_back({MSG_KEYDOWN, e.x, e.y});
-        deferred.push_back({now + frame_step, EV_KEYUP, e.x, e.y, std::string()});
+        defer({now + frame_step, EV_KEYUP, e.x, e.y, std::string()});
         break;
     case EV_KEYDOWN: messages.push_back({MSG_KEYDOWN, e.x, e.y}); break;
     case EV_KEYUP: messages.push_back({MSG_KEYUP, e.x, e.y}); break;
     case EV_TEXT:
         // One character a frame, as a person types.
         messages.push_back({MSG_CHAR, static_cast<unsigned char>(e.name[0]), 0});
-        if (e.name.size() > 1) deferred.push_back({now + frame_step, EV_TEXT, 0, 0, e.name.substr(1)});
+        if (e.name.size() > 1) defer({now + frame_step, EV_TEXT, 0, 0, e.name.substr(1)});
         break;
     case EV_PAUSE_REQUEST: messages.push_back({MSG_PAUSE_REQUEST, 0, 0}); break;
     case EV_CALL: e.call(e.user); break;
@@ -298,12 +310,11 @@ void fire(const ScriptEvent& e) {
 void inject_due() {
     for (;;) {
         const ScriptEvent* s = script_next < script.size() && script[script_next].at <= now ? &script[script_next] : nullptr;
-        auto d = std::min_element(deferred.begin(), deferred.end(),
-                                  [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
-        const bool d_due = d != deferred.end() && d->at <= now;
-        if (d_due && (!s || d->at <= s->at)) {
-            ScriptEvent e = *d;
-            deferred.erase(d);
+        const bool d_due = !deferred.empty() && deferred.front().at <= now;
+        if (d_due && (!s || deferred.front().at <= s->at)) {
+            std::pop_heap(deferred.begin(), deferred.end(), later);
+            ScriptEvent e = std::move(deferred.back());
+            deferred.pop_back();
             fire(e);
         } else if (s) {
             ++script_next;
@@ -572,13 +583,19 @@ int headless_load_script(const char* path, std::string* error) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         if (error) *error = std::string("cannot read ") + path;
-        return -1;
+        return -2;
     }
     std::string text;
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A folder opens, then fails at the first read: it must not pass for an empty script.
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        if (error) *error = std::string("cannot read ") + path;
+        return -2;
+    }
     if (text.find('\0') != std::string::npos) {
         if (error) *error = std::string(path) + ": not a text file";
         return -1;

@@ -46,7 +46,7 @@ void headless_set_dir(const std::string& dir);
 void headless_set_shots_dir(const std::string& dir);
 // Sets the virtual frame rate in frames per second (default 60).
 void headless_set_frame_rate(int hz);
-// Reads a script file; 0, or -1 with a message naming the line in *error.
+// Reads a script file; 0, -1 with a message naming the line in *error, or -2 when it cannot be read.
 int headless_load_script(const char* path, std::string* error);
 // Reads a script from text; 0, or -1 with a message naming the line in *error.
 int headless_parse_script(const char* text, std::string* error);

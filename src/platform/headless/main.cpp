@@ -70,9 +70,10 @@ int main(int argc, char** argv) {
     }
     if (script) {
         std::string error;
-        if (headless_load_script(script, &error) != 0) {
+        const int loaded = headless_load_script(script, &error);
+        if (loaded != 0) {
             std::fprintf(stderr, "tazzle-headless: %s\n", error.c_str());
-            return 2;
+            return loaded == -2 ? 1 : 2;
         }
     }
     if (until >= 0.0) headless_set_until(int64_t(until * 1000.0 + 0.5));
