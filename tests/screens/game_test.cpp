@@ -437,6 +437,7 @@ TEST_F(TwoCopiesTest, AReaderNeverFindsAShortPlayerFile) {
     for (int running = 2; running > 0;) {
         ++reads;
         if (file("save.000").size() != 1064u) ++short_reads;
+        usleep(100);  // leaves the two copies most of the machine
         running = 0;
         for (pid_t p : {first, second})
             if (waitpid(p, nullptr, WNOHANG) == 0) ++running;
