@@ -558,6 +558,7 @@ describe('the browser page', { concurrency: false }, () => {
     await check.goto(own.address + 'manifest.webmanifest');
     const stored = await storage(check);
     assert.deepEqual([stored['save.000'], stored['save.001']], [['qqq', 4], ['www', 1]]);
+    assert.deepEqual(Object.keys(stored).filter((k) => !/^save\.00[0-3]$/.test(k)), [], 'no temporary files kept');
     for (const page of [first, second]) {
       assert.deepEqual(page.lines.filter((l) => /page error|console error/.test(l)), []);
       await page.close();

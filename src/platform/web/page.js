@@ -450,7 +450,7 @@ Module.web = (function () {
     }
     mark('saves');
   }
-  // Stores changes: each put or deletion of one file in one transaction, in the order made.
+  // Stores changes in one transaction; transactions complete in the order made.
   function store(puts, deletes) {
     if (!db || restoring || web.stopped) return;
     let transaction;
@@ -482,6 +482,25 @@ Module.web = (function () {
     path = String(path);
     return savedName(path) ? path : null;
   }
+  // The files under /save changed since the game last gave the browser its turn. A save writes a
+  // temporary file and renames it into place in one go: stored at the turn, that is one put.
+  const dirty = new Set();
+  function touched(path) {
+    if (!path) return;
+    if (dirty.size === 0) Promise.resolve().then(storeDirty);
+    dirty.add(path);
+  }
+  function storeDirty() {
+    const puts = [];
+    const deletes = [];
+    dirty.forEach((path) => {
+      const now = record(path);
+      if (now) puts.push([path, now]);
+      else deletes.push(path);
+    });
+    dirty.clear();
+    store(puts, deletes);
+  }
   // Every file under /save that is closed after writing, renamed or removed goes to IndexedDB at once.
   function watchSaves() {
     const close = FS.close;
@@ -489,24 +508,20 @@ Module.web = (function () {
       const path = stream.path && saved(stream.path);
       const wrote = path && (stream.flags & 3) !== 0;
       const result = close.apply(this, arguments);
-      if (wrote) {
-        const now = record(path);
-        if (now) store([[path, now]], []);
-      }
+      if (wrote) touched(path);
       return result;
     };
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
-      const target = saved(to);
-      const now = target && record(target);
-      if (saved(from) || now) store(now ? [[target, now]] : [], saved(from) ? [saved(from)] : []);
+      touched(saved(from));
+      touched(saved(to));
       return result;
     };
     const unlink = FS.unlink;
     FS.unlink = function (path) {
       const result = unlink.apply(this, arguments);
-      if (saved(path)) store([], [saved(path)]);
+      touched(saved(path));
       return result;
     };
   }
