@@ -14,23 +14,25 @@ constexpr int FADE_IN_TICKS = 5000;     // the options and the title song come b
 constexpr int FULL_LEVEL = 256;         // frame_fade level that leaves the picture as it is
 constexpr int VOLUME_PER_LEVEL = 256;   // music volume for one fade level
 
-// Plays the chosen level, restarting while asked; the result as the options act on it:
-// 1 to go on fading in, or -1 for the options to return -1.
+// Plays the chosen level, restarting while asked, and the next one at once when asked; the result
+// as the options act on it: 1 to go on fading in, or -1 for the options to return -1.
 int play_level(PlayerRecord* record, int slot, int* choice) {
     int result;
     do {
-        result = run_play_session(record, slot, *choice);
-        ko_log(LOG_PROGRESS, "level %d: %s", *choice, result == 1 ? "won" : result == 0 ? "restarted" : "left");
-    } while (result == 0);
-    if (result == 1) {
-        *choice += 1;
-        if (*choice > record->level) record->level = *choice;
-    }
-    player_save(record, slot);
-    if (result == 1 && *choice == LAST_LEVEL + 1) {
-        run_endgame();
-        return -1;
-    }
+        do {
+            result = run_play_session(record, slot, *choice);
+            ko_log(LOG_PROGRESS, "level %d: %s", *choice, result >= 1 ? "won" : result == 0 ? "restarted" : "left");
+        } while (result == 0);
+        if (result >= 1) {
+            *choice += 1;
+            if (*choice > record->level) record->level = *choice;
+        }
+        player_save(record, slot);
+        if (result >= 1 && *choice == LAST_LEVEL + 1) {
+            run_endgame();
+            return -1;
+        }
+    } while (result == PLAY_NEXT);
     if (result < -1) return -1;
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     return 1;

@@ -38,7 +38,8 @@ constexpr int SELECT_LEAD_STEPS = 30;   // a replayed cut's rope is selected hal
 constexpr int REPLAY_END_TICKS = 20000; // a replay that has ended closes after two seconds
 constexpr int POLL_TICKS = 10000;       // a level source is looked at once a second of frame time
 constexpr int CHANGED = 1;              // the introduction stopped because the level source changed
-constexpr int PAUSE_QUIT = -2;          // the pause menu's Quit during a source session
+constexpr int RESUMED = -2;             // the pause menu's Resume: play goes on
+constexpr int PAUSE_QUIT = -3;          // the pause menu's Quit during a source session
 
 // The "Watch solution" button, and the width text lines may take.
 constexpr int HINT_LEFT = 56, HINT_TOP = 176, HINT_RIGHT = 184, HINT_BOTTOM = 200;
@@ -202,6 +203,15 @@ int run_introduction(Session* s) {
         const int ticks = frame_ticks();
         intro += ticks;
         if (take_messages_until_quit() < 0) return -1;
+        // Space or Return skips to play, with the level's song at full volume.
+        bool skip = false;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) skip = skip || key_go(kind, x);
+        if (skip) {
+            if (!song_started) ko_midi_play(packsys->getres(TAG_MIDI, song));
+            ko_midi_setvolume(FULL_LEVEL * VOLUME_PER_LEVEL);
+            return 0;
+        }
         if (source_changed(s, ticks)) {
             if (!song_started) ko_midi_play(packsys->getres(TAG_MIDI, song));
             ko_midi_setvolume(FULL_LEVEL * VOLUME_PER_LEVEL);
@@ -359,12 +369,12 @@ int play_level(Session* s) {
     Attempt a;
     if (intro == CHANGED) take_change(s, &a);
     int quit = 0;
-    // The pause menu, as the menu button opens it: -2 to go on, else the session's result.
+    // The pause menu, as the menu button opens it: RESUMED to go on, else the session's result.
     auto pause = [&](int highlight) {
         forward_quit(quit);
         const int choice = run_pause_menu_from(highlight);
         pause_requested = 0;  // the player has seen the menu
-        if (choice == 0) return -2;
+        if (choice == 0) return RESUMED;
         if (choice == 1) return 0;
         if (choice == 2) {
             fade_out_keeping_quit(CLOSE_FADE);
@@ -445,11 +455,19 @@ int play_level(Session* s) {
                 break;
             }
             if (a.end_time != 0 && !a.broken) {
-                // Return, Space and Esc stand for the tap that closes the finished level.
+                // R plays the level again at once. Return plays it again after a failure and goes on
+                // to the next level after a win; Space and Esc stand for the tap that closes it.
+                if (key_pressed(kind, x, 'R')) {
+                    play_click("snd_OK");
+                    forward_quit(quit);
+                    return 0;
+                }
+                const bool again = key_pressed(kind, x, PLAT_KEY_RETURN);
                 const bool closes = tap || key_go(kind, x) || escape;
                 if (closes && since_end > GRACE_TICKS) {
                     forward_quit(quit);
                     fade_out_keeping_quit(CLOSE_FADE);
+                    if (again) return level_outcome == 1 ? PLAY_NEXT : 0;
                     return level_outcome;
                 }
                 continue;
@@ -468,7 +486,7 @@ int play_level(Session* s) {
             const bool menu_key = escape || key_pressed(kind, x, 'P');
             if ((tap && x < 36 && y > 285) || menu_key) {
                 const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
-                if (result == -2) continue;
+                if (result == RESUMED) continue;
                 return result;
             }
             if (key_pressed(kind, x, 'R')) {  // Restart, as the pause menu's
@@ -495,7 +513,7 @@ int play_level(Session* s) {
             pause_requested = 0;
             if (a.end_time == 0) {
                 const int result = pause(-1);
-                if (result != -2) return result;
+                if (result != RESUMED) return result;
             }
         }
     }

@@ -20,6 +20,7 @@ constexpr int NAME_ENTRY_LEFT = -1;   // run_name_entry's result when Esc leaves
 // The on-screen keyboard: [shift][row][key]; a printable byte, KEY_SHIFT or KEY_BACKSPACE.
 extern const char key_layout[2][KEY_ROWS][KEY_COLUMNS];
 
+constexpr int PLAY_NEXT = 2;          // run_play_session: won, and Return asked for the next level at once
 constexpr int HINT_FAILURES = 3;      // failures in a row on one level before "Watch solution" shows
 
 // A level played from its source file rather than from the pack, with its maker's hooks.
@@ -36,13 +37,15 @@ struct PlaySource {
     void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
 };
 
-// Plays one level: 0 restart, 1 won, -1 lost or quit from the pause menu, -10 error or quit message.
+// Plays one level: 0 restart, 1 won, PLAY_NEXT won with the next level asked for, -1 lost or quit from
+// the pause menu, -10 error or quit message.
 int run_play_session(PlayerRecord* record, int slot, int level);
 // Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
 int run_source_session(PlaySource* source);
-// The logo until a lift after two seconds: 1, -1 on the quit message, -10 if the picture is missing.
+// The logo until a lift after two seconds: 1, -1 on the quit message or Esc and YES, -10 if the picture is missing.
 int run_logo_screen();
-// The scrolling title, the hub: the player select's result, 0 on the quit message, -10 if an image is missing.
+// The scrolling title, the hub: the player select's result, 0 on the quit message, -1 after Esc and YES,
+// -10 if an image is missing.
 int run_title_screen();
 // The instructions picture: 1 when continued, -10 on the quit message or a missing picture.
 int run_instructions();

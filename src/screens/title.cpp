@@ -17,6 +17,13 @@ int scroll_pixels(int scroll) {
     return scroll >= 0 ? scroll / SCROLL_UNIT : -((-scroll + SCROLL_UNIT - 1) / SCROLL_UNIT);
 }
 
+// Esc asks "Really Quit?" over the picture, as the player select's quit corner does: true to quit.
+bool really_quit(int quit) {
+    play_click("snd_Cancel");
+    forward_quit(quit);
+    return run_confirm_dialog("Really Quit?\0", "YES", "NO") != 0;
+}
+
 }  // namespace
 
 int run_logo_screen() {
@@ -33,6 +40,11 @@ int run_logo_screen() {
         int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
+            if (key_pressed(kind, x, PLAT_KEY_ESCAPE)) {
+                if (really_quit(quit)) return -1;
+                quit = 0;  // passed on to the dialog, which answered it
+                break;
+            }
             // Return or Space stands for the whole tap, touch and lift.
             if ((kind == INPUT_UP || key_go(kind, x)) && elapsed > LOGO_MIN_TICKS) {
                 play_click("snd_OK");
@@ -67,6 +79,11 @@ int run_title_screen() {
         int quit = pump_messages() < 0;
         int kind, tx, ty;
         while (input_pop(&kind, &tx, &ty)) {
+            if (key_pressed(kind, tx, PLAT_KEY_ESCAPE)) {
+                if (really_quit(quit)) return -1;
+                quit = 0;
+                break;
+            }
             if (kind == INPUT_DOWN) {
                 play_click("snd_OK");
             } else if (kind == INPUT_UP || key_go(kind, tx)) {

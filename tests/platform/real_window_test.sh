@@ -91,7 +91,7 @@ width=$((right - left + 1))
 key 0 Tab                      # selects the rope
 key 0.5 space                  # the scissors
 sleep 4
-key 0 Return                   # past the success: the options, now at level 2
+key 0 space                    # past the success: the options, now at level 2
 key 1.5 Escape                 # BACK
 key 1.5 Escape                 # the quit corner
 key 1 Return                   # YES

@@ -214,6 +214,7 @@ TEST_F(ScreenTest, KeyLayoutRowsAndSpecialKeys) {
 // World steps of the fixture's losing level until the world calls it lost.
 int steps_until_lost() {
     if (world_load_level(FIXTURE_LOSE_LEVEL, nullptr, 0) != 0) return -1;
+    level_outcome = 0;  // as the play session does: the loader leaves the last level's outcome
     int steps = 0;
     while (level_outcome == 0 && steps < 100000) {
         world_step(0);
