@@ -1,8 +1,10 @@
 // Helpers of the desktop backends that need no platform calls: sizing the window and the picture
-// inside it (plain arithmetic, tried with tables of displays), the making of folders, and the small
-// settings file that keeps the window's scale, fullscreen state and place between runs.
+// inside it (plain arithmetic, tried with tables of displays), the frame deadlines of a window
+// without vsync, the making of folders, and the small settings file that keeps the window's scale,
+// fullscreen state and place between runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct FitRect {
@@ -34,6 +36,19 @@ int most_covering(FitRect r, const FitRect* areas, int count);
 // Rectangle r moved as little as possible to lie wholly inside area; one larger than the area keeps its top-left.
 FitRect clamp_into(FitRect r, FitRect area);
 
+constexpr int PACE_HZ = 60;              // frames a second when nothing else paces them
+constexpr int PACE_MAX_LATE_FRAMES = 4;  // later than this many frames, the deadlines start again from now
+
+struct FramePacer {
+    uint64_t frequency;  // counter steps a second
+    uint64_t start;      // counter at the first deadline of the current run; 0: no run yet
+    uint64_t frames;     // deadlines given since start
+};
+
+// The counter value the next frame is due at: start + n / PACE_HZ seconds for the n-th, so no rounding
+// adds up; a frame already due is shown at once (catching up), and a stall that left it more than
+// PACE_MAX_LATE_FRAMES behind starts a new run at now, as does the first call.
+uint64_t pacer_next(FramePacer* pacer, uint64_t now);
 
 struct WindowState {
     int scale;         // 1 or more; 0 when not known

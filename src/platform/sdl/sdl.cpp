@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
 constexpr int TITLE_BAR_ALLOWANCE = 32;  // room left for the window's decorations
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
+constexpr uint64_t SPIN_PER_SECOND = 5000;  // the last 1/5000 s (0.2 ms) before a deadline is waited out awake
 constexpr uint64_t NO_WAIT_HZ = 400;       // presents quicker than this did not wait for a refresh
 constexpr int QUICK_PRESENTS_LIMIT = 30;   // that many in a row: vsync is not there
 constexpr int HIDDEN_FRAME_MS = 100;       // a frame nobody can see sleeps this long, or until an event
@@ -56,7 +57,7 @@ bool window_visible = true;    // not minimised or hidden; the game's focus mess
 bool presented_once = false;   // the window is shown with the first frame
 bool presented_this_frame = false;
 uint64_t last_present = 0;     // performance counter at the last shown frame
-uint64_t last_frame_end = 0;   // performance counter at the last drained message queue
+FramePacer pacer = {0, 0, 0};  // deadlines of frames that no vsync paces
 uint16_t draw_target[FRAME_PIXELS];
 std::deque<PlatMessage> messages;
 SDL_FingerID stylus_finger = 0;
@@ -300,16 +301,18 @@ void translate(const SDL_Event& e) {
     }
 }
 
-// Waits until a frame period has passed since `since`, so a loop without vsync stays near 60 Hz.
-void pace(uint64_t since) {
+// Sleeps until the next frame's deadline, so a loop without vsync keeps to 60 Hz; only the
+// last 0.2 ms is waited out awake, since a sleep may end a little late.
+void pace() {
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    const uint64_t period = uint64_t(double(freq) * FRAME_SECONDS);
+    pacer.frequency = freq;
+    const uint64_t due = pacer_next(&pacer, SDL_GetPerformanceCounter());
+    const uint64_t spin = freq / SPIN_PER_SECOND;
     for (;;) {
         const uint64_t now = SDL_GetPerformanceCounter();
-        if (since == 0 || now - since >= period) return;
-        const uint64_t left_ms = (period - (now - since)) * 1000 / freq;
-        if (left_ms >= 2) {
-            SDL_Delay(Uint32(left_ms - 1));
+        if (now >= due) return;
+        if (due - now > spin) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds((due - now - spin) * 1000000000 / freq));
         } else {
             std::this_thread::yield();
         }
@@ -508,7 +511,11 @@ int plat_end_draw() {
     }
     SDL_UpdateTexture(texture, nullptr, draw_target, PLAT_SCREEN_W * 2);
     const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-    if (!has_vsync || hidden) pace(last_present);
+    if (!has_vsync || hidden) {
+        pace();
+    } else {
+        pacer.start = 0;  // the display paces; a later frame without it starts a new run
+    }
     render();
     const uint64_t now = SDL_GetPerformanceCounter();
     // Some drivers claim vsync and then never wait: after a run of presents far quicker than
@@ -539,12 +546,12 @@ int plat_peek_message(PlatMessage* out) {
         if (!window_visible) {
             if (SDL_WaitEventTimeout(&e, HIDDEN_FRAME_MS)) translate(e);
         } else if (!presented_this_frame) {
-            pace(last_frame_end);
+            pace();
         }
         presented_this_frame = false;
-        last_frame_end = SDL_GetPerformanceCounter();
         // Written when they change, once a drag has come to rest: a game that is killed keeps them.
-        if (settings_changed && last_frame_end - changed_at > SDL_GetPerformanceFrequency() / SAVE_QUIET_DIVISOR)
+        if (settings_changed &&
+            SDL_GetPerformanceCounter() - changed_at > SDL_GetPerformanceFrequency() / SAVE_QUIET_DIVISOR)
             write_settings();
         return 0;
     }
