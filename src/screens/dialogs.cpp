@@ -52,11 +52,14 @@ int run_pause_menu_from(int highlight) {
         frame_ticks();
         draw_image("Plank1", 0, 96, BLIT_COPY);
         for (int i = 0; i < PAUSE_ENTRIES; ++i) {
-            // The entry the keyboard would choose is drawn in white.
-            if (i == highlight)
+            // The entry the keyboard would choose is drawn in white on a dark band.
+            if (i == highlight) {
+                draw_choice_band(71, pause_entries[i].y - 2, 169, pause_entries[i].y + 18);
                 font_preset_title();
-            else
+            } else {
                 font_preset_regular();
+            }
+            draw_hover(70, 170, pause_entries[i].y - 1, pause_entries[i].y + 17);
             font_print(pause_entries[i].x, pause_entries[i].y, frame_buffer, "%s", pause_entries[i].text);
         }
         frame_present();
@@ -103,6 +106,8 @@ int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_
             draw_image("Button_Green_On", 224, 214, BLIT_KEY);
             font_print(220 - font_width("%s", yes_label), 216, frame_buffer, "%s", yes_label);
         }
+        draw_hover(-1, 80, 211, 229);
+        draw_hover(160, 240, 211, 229);
         frame_present();
         const int quit = pump_messages() < 0;
         int kind, x, y;

@@ -41,6 +41,15 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
 // What an options event asks for.
 enum OptionsAction { OPT_NONE, OPT_MUSIC, OPT_SFX, OPT_DOWN, OPT_UP, OPT_BACK, OPT_BEGIN };
 
+// The tap areas (bounds as tap_within takes them), outlined too while a mouse points into one.
+struct TapArea {
+    int left, right, top, bottom;
+    OptionsAction action;
+};
+const TapArea tap_areas[] = {{-1, 100, 152, 170, OPT_MUSIC}, {-1, 100, 176, 194, OPT_SFX},
+                             {55, 73, 117, 135, OPT_DOWN},   {167, 185, 117, 135, OPT_UP},
+                             {-1, 100, 213, 231, OPT_BACK},  {190, 240, 213, 231, OPT_BEGIN}};
+
 OptionsAction options_action(int kind, int x, int y) {
     if (kind == INPUT_KEY) {
         switch (x) {
@@ -53,13 +62,10 @@ OptionsAction options_action(int kind, int x, int y) {
         default: return OPT_NONE;
         }
     }
+    if (kind == INPUT_WHEEL) return x > 0 ? OPT_UP : OPT_DOWN;  // the wheel steps the level
     if (kind != INPUT_DOWN) return OPT_NONE;
-    if (tap_within(x, y, -1, 100, 152, 170)) return OPT_MUSIC;
-    if (tap_within(x, y, -1, 100, 176, 194)) return OPT_SFX;
-    if (tap_within(x, y, 55, 73, 117, 135)) return OPT_DOWN;
-    if (tap_within(x, y, 167, 185, 117, 135)) return OPT_UP;
-    if (tap_within(x, y, -1, 100, 213, 231)) return OPT_BACK;
-    if (tap_within(x, y, 190, 240, 213, 231)) return OPT_BEGIN;
+    for (const TapArea& a : tap_areas)
+        if (tap_within(x, y, a.left, a.right, a.top, a.bottom)) return a.action;
     return OPT_NONE;
 }
 
@@ -92,6 +98,7 @@ int run_game_options(PlayerRecord* record, int slot) {
         draw_button_bar();
         font_print(20, 217, frame_buffer, "BACK");
         font_print(190, 217, frame_buffer, "BEGIN");
+        for (const TapArea& a : tap_areas) draw_hover(a.left, a.right, a.top, a.bottom);
         if (fade != 0) {
             int level = fade * FULL_LEVEL / FADE_IN_TICKS;
             if (level > FULL_LEVEL) level = FULL_LEVEL;

@@ -126,17 +126,8 @@ std::vector<LevelCut> find_solution(const Session& s) {
     return cuts;
 }
 
-// Halves a rectangle's brightness twice, as a backing for text.
-void shade_box(int left, int top, int right, int bottom) {
-    for (int y = top < 0 ? 0 : top; y < bottom && y < SCREEN_H; ++y)
-        for (int x = left < 0 ? 0 : left; x < right && x < SCREEN_W; ++x) {
-            uint16_t& p = frame_buffer[y * SCREEN_W + x];
-            p = uint16_t((p >> 2) & 0x39E7);
-        }
-}
-
 void print_centred(int y, const char* text) {
-    font_preset_small();
+    font_preset_note();
     const int w = font_width("%s", text);
     font_print((SCREEN_W - (w > 0 ? w : 0)) / 2, y, frame_buffer, "%s", text);
 }
@@ -151,7 +142,7 @@ void draw_hint_button() {
         frame_buffer[y * SCREEN_W + HINT_LEFT] = BUTTON_EDGE;
         frame_buffer[y * SCREEN_W + HINT_RIGHT - 1] = BUTTON_EDGE;
     }
-    print_centred(HINT_TOP + 8, "Watch solution");
+    print_centred(HINT_TOP + 8, keys_shown ? "Watch solution (H)" : "Watch solution");
 }
 
 void draw_solution_label() {
@@ -161,7 +152,7 @@ void draw_solution_label() {
 
 // The source's error over the frozen picture, broken into lines that fit the screen.
 void draw_error(const std::string& text) {
-    font_preset_small();
+    font_preset_note();
     std::vector<std::string> lines(1);
     for (char c : text) {
         std::string next = lines.back() + c;

@@ -206,6 +206,10 @@ int run_player_select() {
         else
             font_print(164, 217, frame_buffer, "NEW PLAYER");
         draw_image("Button_Back", 0, 300, BLIT_KEY);
+        for (int i = 0; i < SLOT_COUNT; ++i) draw_hover(-1, 240, 102 + 24 * i, 120 + 24 * i);
+        draw_hover(-1, 100, 212, 230);
+        draw_hover(140, 240, 212, 230);
+        draw_hover(-1, 49, 296, 320);
         frame_present();
         const int quit = pump_messages() < 0;
         int kind, x, y;

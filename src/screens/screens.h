@@ -79,6 +79,14 @@ void font_preset_regular();
 void font_preset_small();
 // Font preset for "Tap To Start" only.
 void font_preset_title();
+// Font preset for our own lines over a shaded box (hints, labels, errors): the small font in plain white.
+void font_preset_note();
+// Darkens a rectangle to a quarter of its brightness, as the backing of our own lines.
+void shade_box(int left, int top, int right, int bottom);
+// The dark band behind the menu entry the keyboard would choose, for its white letters.
+void draw_choice_band(int left, int top, int right, int bottom);
+// Outlines the tap area (bounds as tap_within takes them) while a mouse points into it without pressing.
+void draw_hover(int left, int right, int top, int bottom);
 // The bottom button bar of the menus: red button at (4, 215), green at (222, 215).
 void draw_button_bar();
 // The on/off indicator at (4, y).

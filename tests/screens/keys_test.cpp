@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
+#include "gfx/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -34,6 +39,8 @@ void start_script(const std::string& dir, const std::string& script) {
     headless_set_until(UNTIL_MS);
     stylus_down = 0;
     endgame_seen = 0;
+    keys_shown = 0;
+    hover_on = 0;
 }
 
 TEST(LevelSourceQuit, QuitInThePauseMenuEndsTheSession) {
@@ -71,6 +78,8 @@ protected:
 
 std::string KeysTest::dir;
 
+int one_line_dialog() { return run_confirm_dialog("Really Quit?\0", "YES", "NO"); }
+
 TEST_F(KeysTest, EscOnTheLogoAndTheTitleAsksReallyQuit) {
     const struct {
         const char* what;
@@ -84,6 +93,9 @@ TEST_F(KeysTest, EscOnTheLogoAndTheTitleAsksReallyQuit) {
         {"logo, window closed in the dialog", run_logo_screen, "500 key Escape\n1000 close\n", -1, 1000},
         {"title, YES tapped", run_title_screen, "500 key Escape\n1000 tap 200 220\n", -1, 1000},
         {"title, NO, then closed", run_title_screen, "500 key Escape\n1000 tap 40 220\n2000 close\n", 0, 2000},
+        {"title, the right button is Esc", run_title_screen, "500 right-click 120 160\n1000 key Return\n", -1, 1000},
+        {"dialog, the right button is NO", one_line_dialog, "500 right-click 200 220\n", 0, 500},
+        {"pause menu, the right button resumes", run_pause_menu, "500 right-click 120 177\n", 0, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +151,106 @@ TEST_F(KeysTest, ReturnAfterAWinPlaysTheNextLevelFromTheOptions) {
     EXPECT_EQ(0, run_game_options(&record, 0));
     EXPECT_EQ(2, record.level);
     EXPECT_EQ(0, rigs_seen);
+}
+
+std::vector<uint64_t> looks;
+void look(void*) { looks.push_back(headless_frame_hash()); }
+
+TEST_F(KeysTest, AMousePointingMarksWhatItIsOverAndTouchNeverDoes) {
+    // Player select: a look before anything, after pointing at the first slot, after a tap on
+    // nothing (a press ends the pointing), and after a touch dragged over the slots.
+    start_script(dir, "600 hover 60 110\n1100 tap 200 60\n1500 down 200 60\n1550 move 60 110\n1600 move 60 134\n"
+                      "1800 up 200 60\n2500 close\n");
+    looks.clear();
+    for (int ms : {500, 1000, 1400, 1700, 2000}) headless_call_at(ms, look, nullptr);
+    headless_call_at(1000, [](void*) {
+        // The slot's outline: black, then white inside it.
+        EXPECT_EQ(0x0000, headless_frame()[103 * SCREEN_W + 30]);
+        EXPECT_EQ(0xFFFF, headless_frame()[104 * SCREEN_W + 30]);
+    }, nullptr);
+    EXPECT_EQ(0, run_player_select());
+    ASSERT_EQ(5u, looks.size());
+    EXPECT_NE(looks[0], looks[1]) << "pointing at a slot marks it";
+    EXPECT_EQ(looks[0], looks[2]) << "a press ends the mark";
+    EXPECT_EQ(looks[0], looks[3]) << "a touch moving over the slots marks nothing";
+    EXPECT_EQ(looks[0], looks[4]);
+}
+
+TEST_F(KeysTest, TheWheelStepsTheLevelOnTheOptionsAsLeftAndRightDo) {
+    const char* const scripts[] = {"400 wheel-down\n500 wheel-down\n600 wheel-up\n", "400 key Left\n500 key Left\n600 key Right\n"};
+    std::vector<uint64_t> seen;
+    for (const char* script : scripts) {
+        start_script(dir, std::string(script) + "1000 close\n");
+        looks.clear();
+        headless_call_at(300, look, nullptr);
+        headless_call_at(900, look, nullptr);
+        PlayerRecord record = {SAVE_VERSION, "Ann", 3, {}};
+        EXPECT_EQ(SCREEN_MISSING, run_game_options(&record, 0));
+        ASSERT_EQ(2u, looks.size());
+        EXPECT_NE(looks[0], looks[1]);  // level 3 became 2
+        seen.push_back(looks[1]);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
+// ---- contrast of our own lines ----------------------------------------------------
+
+double luminance(uint16_t p) {
+    const double channel[3] = {((p >> 11) & 31) / 31.0, ((p >> 5) & 63) / 63.0, (p & 31) / 31.0};
+    double l[3];
+    for (int i = 0; i < 3; ++i)
+        l[i] = channel[i] <= 0.04045 ? channel[i] / 12.92 : std::pow((channel[i] + 0.055) / 1.055, 2.4);
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+double contrast(uint16_t a, uint16_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void plate_shaded() { shade_box(0, 0, SCREEN_W, SCREEN_H); }
+void plate_band() { draw_choice_band(0, 0, SCREEN_W, SCREEN_H); }
+
+TEST(Contrast, EveryLineOurAdditionsDrawReadsAtFourAndAHalfToOneAtLeast) {
+    const std::string built = TAZZLE_BINARY_DIR;
+    if (!file_exists(built + "/tazzle2.pak")) GTEST_SKIP() << "the game's pack is not built";
+    ASSERT_EQ(0, open_pack_in_process(built));
+    struct Case {
+        const char* text;
+        void (*plate)();   // what is drawn behind the letters
+        void (*preset)();  // the letters' font
+    };
+    // Behind each, the brightest picture there is: white, so any picture below reads at least as well.
+    const Case cases[] = {
+        {"Resume", plate_band, font_preset_title},    // the pause menu's entry the keyboard would choose
+        {"Restart", plate_band, font_preset_title},
+        {"Quit", plate_band, font_preset_title},
+        {"Watch solution", plate_shaded, font_preset_note},
+        {"Watch solution (H)", plate_shaded, font_preset_note},
+        {"SOLUTION", plate_shaded, font_preset_note},
+        {"level.txt:12: unknown line \"rope\"", plate_shaded, font_preset_note},  // a level source's error
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::fill(std::begin(frame_buffer), std::end(frame_buffer), uint16_t(0xFFFF));
+        c.plate();
+        std::memcpy(frame_snapshot, frame_buffer, sizeof frame_buffer);
+        c.preset();
+        font_print(4, 100, frame_buffer, "%s", c.text);
+        int ink = 0;
+        double worst = 21.0;
+        for (int i = 0; i < SCREEN_PIXELS; ++i) {
+            if (frame_buffer[i] == frame_snapshot[i]) continue;
+            ++ink;
+            worst = std::min(worst, contrast(frame_buffer[i], frame_snapshot[i]));
+        }
+        EXPECT_GT(ink, 10);
+        EXPECT_GE(worst, 4.5);
+    }
+    // The longer hint still fits its button (128 pixels less a margin).
+    font_preset_note();
+    EXPECT_LE(font_width("Watch solution (H)"), 124);
+    close_pack_in_process();
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
 enum EventKind {
     EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT,
-    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL,
+    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL, EV_HOVER, EV_RIGHT_CLICK, EV_WHEEL_UP,
+    EV_WHEEL_DOWN,
 };
 
 struct ScriptEvent {
@@ -252,6 +253,10 @@ void fire(const ScriptEvent& e) {
     case EV_DOWN: messages.push_back({MSG_LBUTTONDOWN, e.x, e.y}); break;
     case EV_UP: messages.push_back({MSG_LBUTTONUP, e.x, e.y}); break;
     case EV_MOVE: messages.push_back({MSG_MOUSEMOVE, e.x, e.y}); break;
+    case EV_HOVER: messages.push_back({MSG_HOVER, e.x, e.y}); break;
+    case EV_RIGHT_CLICK: messages.push_back({MSG_RBUTTONDOWN, e.x, e.y}); break;
+    case EV_WHEEL_UP: messages.push_back({MSG_MOUSEWHEEL, 1, 0}); break;
+    case EV_WHEEL_DOWN: messages.push_back({MSG_MOUSEWHEEL, -1, 0}); break;
     case EV_TAP:
         messages.push_back({MSG_LBUTTONDOWN, e.x, e.y});
         deferred.push_back({now + frame_step, EV_UP, e.x, e.y, std::string()});
@@ -373,6 +378,8 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
         {"tap", EV_TAP, 2},             {"focus-out", EV_FOCUS_OUT, 0}, {"focus-in", EV_FOCUS_IN, 0},
         {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},     {"pause-request", EV_PAUSE_REQUEST, 0},
         {"key", EV_KEY, 3},             {"keydown", EV_KEYDOWN, 3}, {"keyup", EV_KEYUP, 3},
+        {"hover", EV_HOVER, 2},         {"right-click", EV_RIGHT_CLICK, 2},
+        {"wheel-up", EV_WHEEL_UP, 0},   {"wheel-down", EV_WHEEL_DOWN, 0},
     };
     for (const auto& c : commands) {
         if (cmd != c.word) continue;

@@ -273,14 +273,21 @@ void translate(const SDL_Event& e) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
         mouse_to_screen(e.button.x, e.button.y, &x, &y);
+        if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONDOWN) push(MSG_RBUTTONDOWN, x, y);
+        if (e.button.button != SDL_BUTTON_LEFT) break;
         push(e.type == SDL_MOUSEBUTTONDOWN ? MSG_LBUTTONDOWN : MSG_LBUTTONUP, x, y);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         mouse_to_screen(e.motion.x, e.motion.y, &x, &y);
-        push(MSG_MOUSEMOVE, x, y);
+        // A mouse moving with no button down points at things; with the left one down, it is the stylus.
+        push((e.motion.state & SDL_BUTTON_LMASK) ? MSG_MOUSEMOVE : MSG_HOVER, x, y);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+        push(MSG_MOUSEWHEEL, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y, 0);
         break;
     case SDL_FINGERDOWN:
         if (finger_down) break;  // one stylus: later fingers are ignored
