@@ -36,6 +36,7 @@ enum {
     PLAT_KEY_RIGHT = 0x27,  // arrow right
     PLAT_KEY_DOWN = 0x28,  // arrow down
     PLAT_KEY_DELETE = 0x2E,  // Delete
+    PLAT_KEY_F1 = 0x70,  // F1
     PLAT_KEY_F11 = 0x7A,  // F11
 };
 

@@ -63,9 +63,15 @@ int run_pause_menu_from(int highlight) {
             font_print(pause_entries[i].x, pause_entries[i].y, frame_buffer, "%s", pause_entries[i].text);
         }
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             const int choice = pause_choice(kind, x, y, &highlight);
             if (choice >= 0) {
                 play_click("snd_OK");

@@ -108,9 +108,15 @@ int run_game_options(PlayerRecord* record, int slot) {
             if (fade > FADE_IN_TICKS) fade = 0;
         }
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             const OptionsAction action = options_action(kind, x, y);
             if (action == OPT_MUSIC) {
                 play_click("snd_OK");

@@ -211,10 +211,16 @@ int run_player_select() {
         draw_hover(140, 240, 212, 230);
         draw_hover(-1, 49, 296, 320);
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
             PlayerRecord& record = records[selected];
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             int slot_hit = -1;
             const SelectAction action = select_action(kind, x, y, selected, &slot_hit);
             if (action == SELECT_SLOT) {

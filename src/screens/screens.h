@@ -65,6 +65,14 @@ int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_
 // The ending picture with its song: 1 after a lift past two seconds, -1 on the quit message, -10 missing.
 int run_endgame();
 
+// The keys and the mouse, a line each, over the darkened picture: 1 after a key or tap, -1 on the quit
+// message (passed on to the screen below).
+int run_keys_page();
+// The keys page's lines, ending with a null; a tab puts the rest of a line in the second column.
+extern const char* const keys_page_lines[];
+// 1 when the event asks for the keys page: F1, or a typed '?'.
+int keys_page_asked(int kind, int x);
+
 // Halves every channel of the back buffer: each pixel p becomes (p >> 1) & 0x7BEF.
 void frame_darken();
 // Looks up and readies every image of a null-ended list of names; 0, or -10 when one is missing.

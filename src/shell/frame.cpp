@@ -172,6 +172,7 @@ int window_proc(int message, int x, int y) {
         if (x != 0) input_push(INPUT_WHEEL, x > 0 ? 1 : -1, 0);
         break;
     case MSG_CHAR:
+        keys_shown = 1;
         if (x >= 32 && x <= 126) input_push(INPUT_CHAR, x, 0);  // the fonts and the name field hold ASCII only
         break;
     case MSG_PAUSE_REQUEST:

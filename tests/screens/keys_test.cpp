@@ -193,6 +193,39 @@ TEST_F(KeysTest, TheWheelStepsTheLevelOnTheOptionsAsLeftAndRightDo) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
+int note_white = -1;
+void count_note_white(void*) {
+    note_white = 0;
+    for (int y = 204; y < 216; ++y)
+        for (int x = 84; x < 156; ++x) note_white += headless_frame()[y * SCREEN_W + x] == 0xFFFF;
+}
+
+TEST_F(KeysTest, F1OrAQuestionMarkOpensTheKeysPageAndThenTheTitleNamesF1) {
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"F1, closed by a key", "500 key F1\n1000 key Space\n"},
+        {"?, closed by a tap", "500 text ?\n1000 tap 120 160\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_script(dir, std::string(c.script) + "1600 close\n");
+        looks.clear();
+        headless_call_at(300, count_note_white, nullptr);
+        headless_call_at(300, look, nullptr);
+        headless_call_at(800, look, nullptr);
+        EXPECT_EQ(0, run_title_screen());
+        ASSERT_EQ(2u, looks.size());
+        EXPECT_NE(looks[0], looks[1]);
+        EXPECT_EQ(0, note_white) << "a player who used no key sees no note";
+        start_script(dir, std::string(c.script) + "1600 close\n");
+        headless_call_at(1300, count_note_white, nullptr);
+        run_title_screen();
+        EXPECT_GT(note_white, 10) << "the title names F1 once a key was used";
+    }
+}
+
 // ---- contrast of our own lines ----------------------------------------------------
 
 double luminance(uint16_t p) {
@@ -229,8 +262,12 @@ TEST(Contrast, EveryLineOurAdditionsDrawReadsAtFourAndAHalfToOneAtLeast) {
         {"Watch solution (H)", plate_shaded, font_preset_note},
         {"SOLUTION", plate_shaded, font_preset_note},
         {"level.txt:12: unknown line \"rope\"", plate_shaded, font_preset_note},  // a level source's error
+        {"F1: keys", plate_shaded, font_preset_note},                            // the title's note
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* const* line = keys_page_lines; *line; ++line)
+        if (**line) all.push_back({*line, plate_shaded, font_preset_note});  // a tab draws nothing
+    for (const Case& c : all) {
         SCOPED_TRACE(c.text);
         std::fill(std::begin(frame_buffer), std::end(frame_buffer), uint16_t(0xFFFF));
         c.plate();

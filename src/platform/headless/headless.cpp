@@ -55,7 +55,7 @@ const struct {
     {"Enter", PLAT_KEY_RETURN},        {"Escape", PLAT_KEY_ESCAPE}, {"Esc", PLAT_KEY_ESCAPE},
     {"Space", PLAT_KEY_SPACE},         {"Left", PLAT_KEY_LEFT},   {"Up", PLAT_KEY_UP},
     {"Right", PLAT_KEY_RIGHT},         {"Down", PLAT_KEY_DOWN},   {"Delete", PLAT_KEY_DELETE},
-    {"F11", PLAT_KEY_F11},
+    {"F1", PLAT_KEY_F1},               {"F11", PLAT_KEY_F11},
 };
 
 const struct {

@@ -204,6 +204,7 @@ int plat_key(SDL_Keycode sym) {
     case SDLK_RIGHT: return PLAT_KEY_RIGHT;
     case SDLK_DOWN: return PLAT_KEY_DOWN;
     case SDLK_DELETE: return PLAT_KEY_DELETE;
+    case SDLK_F1: return PLAT_KEY_F1;
     default: return 0;
     }
 }
