@@ -63,6 +63,7 @@ TEST(LevelSourceQuit, QuitInThePauseMenuEndsTheSession) {
         EXPECT_GE(headless_time_ms(), 6300);
         EXPECT_LT(headless_time_ms(), 6400);
     }
+    keys_shown = 0;  // later tests draw as for touch
 }
 
 class KeysTest : public ::testing::Test {
@@ -73,6 +74,11 @@ protected:
         ASSERT_EQ(0, open_pack_in_process(dir));
     }
     static void TearDownTestSuite() { close_pack_in_process(); }
+    // What a key or a mouse leaves shown stays with this suite: later ones draw as for touch.
+    void TearDown() override {
+        keys_shown = 0;
+        hover_on = 0;
+    }
     static std::string dir;
 };
 
