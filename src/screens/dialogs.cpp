@@ -40,7 +40,7 @@ int pause_choice(int kind, int x, int y, int* highlight) {
 
 int run_pause_menu() { return run_pause_menu_from(-1); }
 
-int run_pause_menu_from(int highlight) {
+int run_pause_menu_from(int highlight, int keys_first) {
     ko_log(LOG_PROGRESS, "screen: pause menu");
     static const char* const images[] = {"Plank1", "Font_Regular", "Button_Red_On", "Button_Green_On", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
@@ -64,6 +64,12 @@ int run_pause_menu_from(int highlight) {
         }
         frame_present();
         int quit = pump_messages() < 0;
+        if (keys_first) {
+            keys_first = 0;
+            forward_quit(quit);
+            run_keys_page();
+            continue;  // the quit message, if any, is back on the queue
+        }
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
             if (keys_page_asked(kind, x)) {

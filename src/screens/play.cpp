@@ -361,9 +361,9 @@ int play_level(Session* s) {
     if (intro == CHANGED) take_change(s, &a);
     int quit = 0;
     // The pause menu, as the menu button opens it: RESUMED to go on, else the session's result.
-    auto pause = [&](int highlight) {
+    auto pause = [&](int highlight, int keys_first) {
         forward_quit(quit);
-        const int choice = run_pause_menu_from(highlight);
+        const int choice = run_pause_menu_from(highlight, keys_first);
         pause_requested = 0;  // the player has seen the menu
         if (choice == 0) return RESUMED;
         if (choice == 1) return 0;
@@ -426,7 +426,7 @@ int play_level(Session* s) {
         while (input_pop(&kind, &x, &y)) {
             const bool tap = kind == INPUT_DOWN;
             const bool key = kind == INPUT_KEY;
-            if (!tap && !key) continue;
+            if (!tap && !key && !keys_page_asked(kind, x)) continue;  // a typed '?' asks for the keys page
             const bool escape = key_pressed(kind, x, PLAT_KEY_ESCAPE);
             if (a.replay) {  // a tap or Esc stops the replay; the level then starts again for the player
                 if (!tap && !escape) continue;
@@ -474,9 +474,11 @@ int play_level(Session* s) {
                 }
                 continue;
             }
-            const bool menu_key = escape || key_pressed(kind, x, 'P');
+            // F1 or ? pauses the level under the keys page.
+            const bool keys = keys_page_asked(kind, x) != 0;
+            const bool menu_key = escape || key_pressed(kind, x, 'P') || keys;
             if ((tap && x < 36 && y > 285) || menu_key) {
-                const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
+                const int result = pause(menu_key ? 0 : -1, keys);  // opened from the keyboard, Resume is highlighted
                 if (result == RESUMED) continue;
                 return result;
             }
@@ -503,7 +505,7 @@ int play_level(Session* s) {
         if (pause_requested && !quit) {
             pause_requested = 0;
             if (a.end_time == 0) {
-                const int result = pause(-1);
+                const int result = pause(-1, 0);
                 if (result != RESUMED) return result;
             }
         }

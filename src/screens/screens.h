@@ -58,8 +58,9 @@ int run_player_select();
 int run_name_entry(PlayerRecord* record);
 // Resume, Restart, Quit over the darkened picture: 0, 1, 2; -10 on the quit message or a missing image.
 int run_pause_menu();
-// run_pause_menu with entry `highlight` (0..2) drawn chosen for the keyboard from the start; -1 for none.
-int run_pause_menu_from(int highlight);
+// run_pause_menu with entry `highlight` (0..2) drawn chosen for the keyboard from the start (-1 for none),
+// and with keys_first the keys page over it until a key or tap.
+int run_pause_menu_from(int highlight, int keys_first = 0);
 // Centred lines (NUL-separated, an empty line ends them) and two buttons: 1 yes, 0 no, -1 quit, -10 missing.
 int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_label);
 // The ending picture with its song: 1 after a lift past two seconds, -1 on the quit message, -10 missing.

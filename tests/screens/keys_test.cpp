@@ -232,6 +232,27 @@ TEST_F(KeysTest, F1OrAQuestionMarkOpensTheKeysPageAndThenTheTitleNamesF1) {
     }
 }
 
+int page_white = -1;
+void count_page_white(void*) {
+    page_white = 0;
+    for (int i = 60 * SCREEN_W; i < 240 * SCREEN_W; ++i) page_white += headless_frame()[i] == 0xFFFF;
+}
+
+TEST_F(KeysTest, F1InPlayPausesTheLevelUnderTheKeysPage) {
+    // Play from 0.5 s; the page at 1 s, closed at 1.5 s, the level resumed at 2 s; R restarts it at 3 s,
+    // half a second before it would be lost: half a second after, had it not waited.
+    for (const char* ask : {"1000 key F1\n", "1000 text ?\n"}) {
+        SCOPED_TRACE(ask);
+        start_script(dir, std::string("500 key Space\n") + ask + "1500 key Space\n2000 key Escape\n3000 key R\n");
+        headless_call_at(1300, count_page_white, nullptr);
+        PlayerRecord record = {};
+        EXPECT_EQ(0, run_play_session(&record, 0, FIXTURE_LOSE_LEVEL));
+        EXPECT_NEAR(3000.0, double(headless_time_ms()), 40.0);
+        EXPECT_GT(page_white, 500) << "the keys page's letters";
+        EXPECT_EQ(0, level_outcome) << "the level waited under the page (it is lost two seconds into play)";
+    }
+}
+
 // ---- contrast of our own lines ----------------------------------------------------
 
 double luminance(uint16_t p) {
