@@ -14,25 +14,29 @@ constexpr int FADE_IN_TICKS = 5000;     // the options and the title song come b
 constexpr int FULL_LEVEL = 256;         // frame_fade level that leaves the picture as it is
 constexpr int VOLUME_PER_LEVEL = 256;   // music volume for one fade level
 
-// Plays the chosen level, restarting while asked; the result as the options act on it:
-// 1 to go on fading in, 0 to go back to the player select, or -1 for the options to return -1.
+// Plays the chosen level, restarting while asked, and the next one at once when asked; the result
+// as the options act on it: 1 to go on fading in, 0 to go back to the player select, or -1 for the
+// options to return -1.
 int play_level(PlayerRecord* record, int slot, int* choice) {
     int result;
+    bool taken = false;
     do {
-        result = run_play_session(record, slot, *choice);
-        ko_log(LOG_PROGRESS, "level %d: %s", *choice, result == 1 ? "won" : result == 0 ? "restarted" : "left");
-    } while (result == 0);
-    if (result == 1) {
-        *choice += 1;
-        if (*choice > record->level) record->level = *choice;
-    }
-    // Another copy of the game may have put another player in the slot meanwhile: the player
-    // select shows who is there now.
-    const bool taken = player_save(record, slot) == SAVE_REFUSED;
-    if (result == 1 && *choice == LAST_LEVEL + 1) {
-        run_endgame();
-        return -1;
-    }
+        do {
+            result = run_play_session(record, slot, *choice);
+            ko_log(LOG_PROGRESS, "level %d: %s", *choice, result >= 1 ? "won" : result == 0 ? "restarted" : "left");
+        } while (result == 0);
+        if (result >= 1) {
+            *choice += 1;
+            if (*choice > record->level) record->level = *choice;
+        }
+        // Another copy of the game may have put another player in the slot meanwhile: the player
+        // select shows who is there now.
+        taken = player_save(record, slot) == SAVE_REFUSED;
+        if (result >= 1 && *choice == LAST_LEVEL + 1) {
+            run_endgame();
+            return -1;
+        }
+    } while (result == PLAY_NEXT && !taken);
     if (result < -1) return -1;
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     return taken ? 0 : 1;
@@ -40,6 +44,15 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
 
 // What an options event asks for.
 enum OptionsAction { OPT_NONE, OPT_MUSIC, OPT_SFX, OPT_DOWN, OPT_UP, OPT_BACK, OPT_BEGIN };
+
+// The tap areas (bounds as tap_within takes them), outlined too while a mouse points into one.
+struct TapArea {
+    int left, right, top, bottom;
+    OptionsAction action;
+};
+const TapArea tap_areas[] = {{-1, 100, 152, 170, OPT_MUSIC}, {-1, 100, 176, 194, OPT_SFX},
+                             {55, 73, 117, 135, OPT_DOWN},   {167, 185, 117, 135, OPT_UP},
+                             {-1, 100, 213, 231, OPT_BACK},  {190, 240, 213, 231, OPT_BEGIN}};
 
 OptionsAction options_action(int kind, int x, int y) {
     if (kind == INPUT_KEY) {
@@ -53,13 +66,10 @@ OptionsAction options_action(int kind, int x, int y) {
         default: return OPT_NONE;
         }
     }
+    if (kind == INPUT_WHEEL) return x > 0 ? OPT_UP : OPT_DOWN;  // the wheel steps the level
     if (kind != INPUT_DOWN) return OPT_NONE;
-    if (tap_within(x, y, -1, 100, 152, 170)) return OPT_MUSIC;
-    if (tap_within(x, y, -1, 100, 176, 194)) return OPT_SFX;
-    if (tap_within(x, y, 55, 73, 117, 135)) return OPT_DOWN;
-    if (tap_within(x, y, 167, 185, 117, 135)) return OPT_UP;
-    if (tap_within(x, y, -1, 100, 213, 231)) return OPT_BACK;
-    if (tap_within(x, y, 190, 240, 213, 231)) return OPT_BEGIN;
+    for (const TapArea& a : tap_areas)
+        if (tap_within(x, y, a.left, a.right, a.top, a.bottom)) return a.action;
     return OPT_NONE;
 }
 
@@ -92,6 +102,7 @@ int run_game_options(PlayerRecord* record, int slot) {
         draw_button_bar();
         font_print(20, 217, frame_buffer, "BACK");
         font_print(190, 217, frame_buffer, "BEGIN");
+        for (const TapArea& a : tap_areas) draw_hover(a.left, a.right, a.top, a.bottom);
         if (fade != 0) {
             int level = fade * FULL_LEVEL / FADE_IN_TICKS;
             if (level > FULL_LEVEL) level = FULL_LEVEL;
@@ -101,9 +112,15 @@ int run_game_options(PlayerRecord* record, int slot) {
             if (fade > FADE_IN_TICKS) fade = 0;
         }
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             const OptionsAction action = options_action(kind, x, y);
             if (action == OPT_MUSIC) {
                 play_click("snd_OK");

@@ -3,6 +3,7 @@
 // second of play and reloaded when it changes, and every cut the player makes
 // is printed as a source line. Nothing is written to the player's files.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "audio/audio.h"
@@ -104,7 +105,10 @@ void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
 }  // namespace
 
 int app_entry_level(const char* path) {
-    plat_window_create("tazzle");
+    // "Tazzle – level.txt": the file's own name, as a desktop names a window that shows a file.
+    const char* slash = std::strrchr(path, '/');
+    const std::string title = std::string("Tazzle \u2013 ") + (slash && slash[1] ? slash + 1 : path);
+    plat_window_create(title.c_str());
     plat_display_open();
     const int result = level_flow(path);
     plat_display_close();

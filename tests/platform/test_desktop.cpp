@@ -46,12 +46,13 @@ TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
         const char* err_starts;  // what stderr begins with ("" for nothing)
     };
     const Case cases[] = {
-        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt] [--help] [--version]\n", ""},
+        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt]\n", ""},
         {"-h", 0, "usage: tazzle", ""},
         {"--version", 0, "tazzle ", ""},
         {"-v", 0, "tazzle ", ""},
         {"--scale 2 --help", 0, "usage: tazzle", ""},
         {"--scale=2 --integer --window -h", 0, "usage: tazzle", ""},
+        {"--no-integer -h", 0, "usage: tazzle", ""},
         {"--frobnicate", 2, "", "tazzle: unknown option --frobnicate\nusage: tazzle"},
         {"-x", 2, "", "tazzle: unknown option -x\nusage: tazzle"},
         {"--scale 2 extra", 2, "", "tazzle: unexpected argument extra\nusage: tazzle"},

@@ -17,6 +17,7 @@ const char USAGE[] =
     "                   every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
     "  --dir DIR        folder holding tazzle2.pak and the player's files (default: this program's folder)\n"
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
+    "                   '<ms> hover|right-click X Y', '<ms> wheel-up|wheel-down',\n"
     "                   '<ms> pause-request', '<ms> key|keydown|keyup NAME' (SDL key names: Escape,\n"
     "                   Return, Tab, Shift+Tab, A ...), '<ms> text STRING', '<ms> shot NAME',\n"
     "                   '<ms> wait-file NAME' (waits for NAME in the --shots folder), '# comment';\n"
