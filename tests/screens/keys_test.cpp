@@ -22,8 +22,10 @@
 namespace {
 
 // A blue ball swinging on a rope: play goes on until the player leaves.
+// A blue ball swinging on a rope; its pot stands out of reach, so the level never ends by itself.
 const char SWING[] =
     "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
     "node hook anchor 60 60\n"
     "node ball blue 160 60\n"
     "rope r hemp hook ball\n";
@@ -111,8 +113,8 @@ TEST_F(KeysTest, EscOnTheLogoAndTheTitleAsksReallyQuit) {
     }
 }
 
-int rigs_seen = -1;
-void count_rigs(void*) { rigs_seen = world.rig_count; }
+int nodes_seen = -1;
+void count_nodes(void*) { nodes_seen = world.node_count; }
 
 TEST_F(KeysTest, KeysRetryALevelAndSkipTheIntroduction) {
     // Space at 0.5 s skips "Ready?"; the lost level ends about two seconds into play,
@@ -149,14 +151,15 @@ TEST_F(KeysTest, KeysRetryALevelAndSkipTheIntroduction) {
 }
 
 TEST_F(KeysTest, ReturnAfterAWinPlaysTheNextLevelFromTheOptions) {
-    // BEGIN, skip "Ready?", win level 1 and press Return: level 2 (no rigs) runs without the options.
+    // BEGIN, skip "Ready?", win level 1 and press Return: level 2 (one ball, where level 1 has two)
+    // runs without the options.
     start_script(dir, "100 key Return\n500 key Space\n1000 tap 120 100\n1100 tap 215 295\n4500 key Return\n"
                       "6000 key Space\n10000 key Escape\n11500 key Escape\n");
-    headless_call_at(7000, count_rigs, nullptr);
+    headless_call_at(7000, count_nodes, nullptr);
     PlayerRecord record = {SAVE_VERSION, "Ann", 1, {}};
     EXPECT_EQ(0, run_game_options(&record, 0));
     EXPECT_EQ(2, record.level);
-    EXPECT_EQ(0, rigs_seen);
+    EXPECT_EQ(1, nodes_seen);
 }
 
 std::vector<uint64_t> looks;
@@ -239,17 +242,17 @@ void count_page_white(void*) {
 }
 
 TEST_F(KeysTest, F1InPlayPausesTheLevelUnderTheKeysPage) {
-    // Play from 0.5 s; the page at 1 s, closed at 1.5 s, the level resumed at 2 s; R restarts it at 3 s,
-    // half a second before it would be lost: half a second after, had it not waited.
-    for (const char* ask : {"1000 key F1\n", "1000 text ?\n"}) {
+    // Play from 0.5 s; the page at 0.8 s, closed at 1.3 s, the level resumed at 1.8 s; R restarts it at
+    // 2.3 s, 0.2 s before it would be lost: 0.8 s after, had it not waited.
+    for (const char* ask : {"800 key F1\n", "800 text ?\n"}) {
         SCOPED_TRACE(ask);
-        start_script(dir, std::string("500 key Space\n") + ask + "1500 key Space\n2000 key Escape\n3000 key R\n");
-        headless_call_at(1300, count_page_white, nullptr);
+        start_script(dir, std::string("500 key Space\n") + ask + "1300 key Space\n1800 key Escape\n2300 key R\n");
+        headless_call_at(1100, count_page_white, nullptr);
         PlayerRecord record = {};
         EXPECT_EQ(0, run_play_session(&record, 0, FIXTURE_LOSE_LEVEL));
-        EXPECT_NEAR(3000.0, double(headless_time_ms()), 40.0);
+        EXPECT_NEAR(2300.0, double(headless_time_ms()), 40.0);
         EXPECT_GT(page_white, 500) << "the keys page's letters";
-        EXPECT_EQ(0, level_outcome) << "the level waited under the page (it is lost two seconds into play)";
+        EXPECT_EQ(0, level_outcome) << "the level waited under the page (it is judged lost a second into play)";
     }
 }
 
