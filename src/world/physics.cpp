@@ -12,6 +12,16 @@
 // so it is skipped without computing the length. The same bound guards the
 // reach tests of the outlines. A skipped test would have found no contact and
 // changed nothing, so pruned and plain steps give identical worlds.
+//
+// The pruned step also places each outline in world space once per step
+// instead of once per node and segment (the rig does not move while its
+// outline is tested), keeps the parts of the closest-point arithmetic that
+// depend only on the segment's ends, and skips a segment whose box, widened
+// by the node's radius and a margin, leaves the node out. The margin covers
+// the rounding of the closest point, which stays within half a pixel of the
+// segment while both are within OUTLINE_BOX_LIMIT of the origin and the
+// segment is 1 to 1024 px long; outside that the segment is tested in full.
+// A rig whose angle did not change keeps its sine and cosine.
 #include "audio/audio.h"
 #include "world/world.h"
 
@@ -19,6 +29,34 @@ namespace {
 
 bool pruning = true;
 world_sound_fn sound_hook = nullptr;
+
+constexpr Fixed OUTLINE_BOX_LIMIT = 4096 * FIXED_ONE;   // coordinates within which the box test is sound
+constexpr Fixed OUTLINE_BOX_MARGIN = 2 * FIXED_ONE;     // widening of a segment's box
+constexpr Fixed OUTLINE_BOX_SHORTEST = FIXED_ONE;       // shorter segments are tested in full
+constexpr Fixed OUTLINE_BOX_LONGEST = 1024 * FIXED_ONE; // and so are longer ones
+constexpr Fixed OUTLINE_BOX_DIVISOR = 0xC000;           // and those whose divisors stray below 0.75
+
+// One outline segment in world space for this step, with the parts of
+// foot_on_line and closest_point_on_segment that depend only on its ends.
+struct PlacedSegment {
+    Vec2 p0, p1;         // world ends
+    Vec2 u, m;           // unit direction and unit normal
+    Fixed length;        // |p1 - p0|
+    Fixed a2_uy, a2_ux;  // (m . p0) u.y and (m . p0) u.x
+    Fixed den_x, den_y;  // the divisors of the foot's two coordinates
+    bool boxed;          // the box test below is sound for this segment
+    int64_t left, right, top, bottom;  // the box of the ends, widened by the margin
+};
+PlacedSegment placed[MAX_SEGMENTS];
+
+// The last angle each rig slot turned into a sine and cosine, and the result.
+struct AngleMemo {
+    bool valid;
+    Fixed angle;
+    Fixed cos_angle;
+    Fixed sin_angle;
+};
+AngleMemo angle_memo[WORLD_SLOTS];
 
 // World positions and radii of the collidable nodes, kept current during the node pass.
 struct PairCache {
@@ -95,6 +133,66 @@ Vec2 push_out_of_segment(Node* node, Vec2 x) {
 // The candidates of an outline test: free nodes that are not static.
 bool outline_candidate(const Node* node) {
     return node && !node->rig && !is_static(node);
+}
+
+bool within_box_limit(Vec2 p) {
+    return abs_fixed(p.x) <= OUTLINE_BOX_LIMIT && abs_fixed(p.y) <= OUTLINE_BOX_LIMIT;
+}
+
+void place_segment(PlacedSegment* s, Vec2 p0, Vec2 p1) {
+    s->p0 = p0;
+    s->p1 = p1;
+    s->u = vec_normalise(vec_sub(p1, p0));
+    s->m = vec_normalise(Vec2{s->u.y, -s->u.x});
+    s->length = vec_length(vec_sub(p1, p0));
+    Fixed a2 = vec_dot(s->m, p0);
+    s->a2_uy = fixed_mul(a2, s->u.y);
+    s->a2_ux = fixed_mul(a2, s->u.x);
+    s->den_x = fixed_mul(s->m.x, s->u.y) - fixed_mul(s->u.x, s->m.y);
+    s->den_y = fixed_mul(s->m.y, s->u.x) - fixed_mul(s->u.y, s->m.x);
+    s->boxed = within_box_limit(p0) && within_box_limit(p1) && s->length >= OUTLINE_BOX_SHORTEST &&
+               s->length <= OUTLINE_BOX_LONGEST && abs_fixed(s->den_x) >= OUTLINE_BOX_DIVISOR &&
+               abs_fixed(s->den_y) >= OUTLINE_BOX_DIVISOR;
+    s->left = int64_t(p0.x < p1.x ? p0.x : p1.x) - OUTLINE_BOX_MARGIN;
+    s->right = int64_t(p0.x < p1.x ? p1.x : p0.x) + OUTLINE_BOX_MARGIN;
+    s->top = int64_t(p0.y < p1.y ? p0.y : p1.y) - OUTLINE_BOX_MARGIN;
+    s->bottom = int64_t(p0.y < p1.y ? p1.y : p0.y) + OUTLINE_BOX_MARGIN;
+}
+
+// True when the node at point cannot touch the segment: its closest point lies in the
+// widened box, and the point is farther than radius from the box.
+bool outside_box(const PlacedSegment& s, Vec2 point, Fixed radius) {
+    if (!s.boxed || !within_box_limit(point)) return false;
+    return int64_t(point.x) + radius < s.left || int64_t(point.x) - radius > s.right ||
+           int64_t(point.y) + radius < s.top || int64_t(point.y) - radius > s.bottom;
+}
+
+// closest_point_on_segment(p0, p1, point) from the placed parts, step for step.
+Vec2 closest_point_placed(const PlacedSegment& s, Vec2 point) {
+    Fixed a1 = vec_dot(s.u, point);
+    Vec2 x;
+    x.x = fixed_div(s.a2_uy - fixed_mul(a1, s.m.y), s.den_x);
+    x.y = fixed_div(s.a2_ux - fixed_mul(a1, s.m.x), s.den_y);
+    Fixed t = vec_dot(s.u, vec_sub(x, s.p0));
+    if (t < 0) x = s.p0;
+    if (t > s.length) x = s.p1;
+    return x;
+}
+
+// rig_set_angle, unless this slot's last angle was the same.
+void set_rig_angle(Rig* rig) {
+    if (!pruning || rig->index < 0 || rig->index >= WORLD_SLOTS) {
+        rig_set_angle(rig);
+        return;
+    }
+    AngleMemo* memo = &angle_memo[rig->index];
+    if (!memo->valid || memo->angle != rig->angle) {
+        rig_set_angle(rig);
+        *memo = AngleMemo{true, rig->angle, rig->cos_angle, rig->sin_angle};
+        return;
+    }
+    rig->cos_angle = memo->cos_angle;
+    rig->sin_angle = memo->sin_angle;
 }
 
 }  // namespace
@@ -188,7 +286,7 @@ int rig_update(Rig* rig) {
         rig->angle += rig->spin;
     while (rig->angle < 0) rig->angle += FULL_TURN;
     while (rig->angle > FULL_TURN) rig->angle -= FULL_TURN;
-    rig_set_angle(rig);
+    set_rig_angle(rig);
     collide_rig_outline(rig);
     return left_world(rig->pos.y);
 }
@@ -255,16 +353,29 @@ void collide_rig_outline(Rig* rig) {
     RigKind* kind = rig->kind;
     int segments = kind->segment_count < MAX_SEGMENTS ? kind->segment_count : MAX_SEGMENTS;
     if (segments <= 0) return;
+    bool placed_now = false;
     for (int s = 0; s < world.node_count; ++s) {
         Node* node = world.nodes[s];
         if (!outline_candidate(node)) continue;
         if (!within_reach(vec_sub(node->pos, rig->pos), kind->reach)) continue;
         const NodeKind* nk = node->kind;
+        if (pruning && !placed_now) {
+            for (int i = 0; i < segments; ++i)
+                place_segment(&placed[i], rig_local_to_world(rig, kind->segments[i].from),
+                              rig_local_to_world(rig, kind->segments[i].to));
+            placed_now = true;
+        }
         for (int i = 0; i < segments; ++i) {
             const Segment* segment = &kind->segments[i];
-            Vec2 p0 = rig_local_to_world(rig, segment->from);
-            Vec2 p1 = rig_local_to_world(rig, segment->to);
-            Vec2 x = closest_point_on_segment(p0, p1, node->pos);
+            Vec2 x;
+            if (pruning) {
+                if (outside_box(placed[i], node->pos, nk->radius)) continue;
+                x = closest_point_placed(placed[i], node->pos);
+            } else {
+                Vec2 p0 = rig_local_to_world(rig, segment->from);
+                Vec2 p1 = rig_local_to_world(rig, segment->to);
+                x = closest_point_on_segment(p0, p1, node->pos);
+            }
             if (!(vec_length(vec_sub(node->pos, x)) < nk->radius)) continue;
 
             if (segment->pot_colours) deliver_at_pot(node, segment);
@@ -291,16 +402,29 @@ void collide_image_outline(SceneImage* image) {
     SceneImageKind* kind = image->kind;
     int segments = kind->segment_count < MAX_SEGMENTS ? kind->segment_count : MAX_SEGMENTS;
     if (segments <= 0) return;
+    bool placed_now = false;
     for (int s = 0; s < world.node_count; ++s) {
         Node* node = world.nodes[s];
         if (!outline_candidate(node)) continue;
         if (!within_reach(vec_sub(node->pos, image->pos), kind->reach)) continue;
         const NodeKind* nk = node->kind;
+        if (pruning && !placed_now) {
+            for (int i = 0; i < segments; ++i)
+                place_segment(&placed[i], vec_add(kind->segments[i].from, image->pos),
+                              vec_add(kind->segments[i].to, image->pos));
+            placed_now = true;
+        }
         for (int i = 0; i < segments; ++i) {
             const Segment* segment = &kind->segments[i];
-            Vec2 p0 = vec_add(segment->from, image->pos);
-            Vec2 p1 = vec_add(segment->to, image->pos);
-            Vec2 x = closest_point_on_segment(p0, p1, node->pos);
+            Vec2 x;
+            if (pruning) {
+                if (outside_box(placed[i], node->pos, nk->radius)) continue;
+                x = closest_point_placed(placed[i], node->pos);
+            } else {
+                Vec2 p0 = vec_add(segment->from, image->pos);
+                Vec2 p1 = vec_add(segment->to, image->pos);
+                x = closest_point_on_segment(p0, p1, node->pos);
+            }
             if (!(vec_length(vec_sub(node->pos, x)) < nk->radius)) continue;
 
             Vec2 n = push_out_of_segment(node, x);
