@@ -36,8 +36,8 @@ constexpr Fixed OUTLINE_BOX_SHORTEST = FIXED_ONE;       // shorter segments are 
 constexpr Fixed OUTLINE_BOX_LONGEST = 1024 * FIXED_ONE; // and so are longer ones
 constexpr Fixed OUTLINE_BOX_DIVISOR = 0xC000;           // and those whose divisors stray below 0.75
 
-// One outline segment in world space for this step, with the parts of
-// foot_on_line and closest_point_on_segment that depend only on its ends.
+// One outline segment in world space, with the parts of foot_on_line and
+// closest_point_on_segment that depend only on its ends.
 struct PlacedSegment {
     Vec2 p0, p1;         // world ends
     Vec2 u, m;           // unit direction and unit normal
@@ -45,9 +45,24 @@ struct PlacedSegment {
     Fixed a2_uy, a2_ux;  // (m . p0) u.y and (m . p0) u.x
     Fixed den_x, den_y;  // the divisors of the foot's two coordinates
     bool boxed;          // the box test below is sound for this segment
-    int64_t left, right, top, bottom;  // the box of the ends, widened by the margin
+    Fixed left, right, top, bottom;  // the box of the ends, widened by the margin (when boxed)
 };
-PlacedSegment placed[MAX_SEGMENTS];
+
+// A placed outline, kept while its owner neither moves nor turns. Direction, length and
+// divisors depend only on p1 - p0, which a move leaves as it is.
+struct PlacedOutline {
+    int owner;                         // rig slot, or scene image slot + WORLD_SLOTS
+    int count;                         // segments; 0 while unused
+    Fixed cos_angle, sin_angle;        // the turn the ends were placed with
+    Vec2 pos;                          // the move they were placed with
+    Vec2 from[MAX_SEGMENTS];           // the kind's local ends, to notice a changed kind
+    Vec2 to[MAX_SEGMENTS];
+    Vec2 turned_from[MAX_SEGMENTS];    // local ends turned, not yet moved
+    Vec2 turned_to[MAX_SEGMENTS];
+    PlacedSegment segments[MAX_SEGMENTS];
+};
+constexpr int PLACED_OUTLINES = 64;  // owners share entries by slot; a clash only places again
+PlacedOutline placed_outlines[PLACED_OUTLINES];
 
 // The last angle each rig slot turned into a sine and cosine, and the result.
 struct AngleMemo {
@@ -139,24 +154,71 @@ bool within_box_limit(Vec2 p) {
     return abs_fixed(p.x) <= OUTLINE_BOX_LIMIT && abs_fixed(p.y) <= OUTLINE_BOX_LIMIT;
 }
 
-void place_segment(PlacedSegment* s, Vec2 p0, Vec2 p1) {
+// The parts that depend only on p1 - p0.
+void place_direction(PlacedSegment* s, Vec2 e) {
+    s->u = vec_normalise(e);
+    s->m = vec_normalise(Vec2{s->u.y, -s->u.x});
+    s->length = vec_length(e);
+    s->den_x = fixed_mul(s->m.x, s->u.y) - fixed_mul(s->u.x, s->m.y);
+    s->den_y = fixed_mul(s->m.y, s->u.x) - fixed_mul(s->u.y, s->m.x);
+}
+
+// The parts that depend on the ends themselves.
+void place_ends(PlacedSegment* s, Vec2 p0, Vec2 p1) {
     s->p0 = p0;
     s->p1 = p1;
-    s->u = vec_normalise(vec_sub(p1, p0));
-    s->m = vec_normalise(Vec2{s->u.y, -s->u.x});
-    s->length = vec_length(vec_sub(p1, p0));
     Fixed a2 = vec_dot(s->m, p0);
     s->a2_uy = fixed_mul(a2, s->u.y);
     s->a2_ux = fixed_mul(a2, s->u.x);
-    s->den_x = fixed_mul(s->m.x, s->u.y) - fixed_mul(s->u.x, s->m.y);
-    s->den_y = fixed_mul(s->m.y, s->u.x) - fixed_mul(s->u.y, s->m.x);
     s->boxed = within_box_limit(p0) && within_box_limit(p1) && s->length >= OUTLINE_BOX_SHORTEST &&
                s->length <= OUTLINE_BOX_LONGEST && abs_fixed(s->den_x) >= OUTLINE_BOX_DIVISOR &&
                abs_fixed(s->den_y) >= OUTLINE_BOX_DIVISOR;
-    s->left = int64_t(p0.x < p1.x ? p0.x : p1.x) - OUTLINE_BOX_MARGIN;
-    s->right = int64_t(p0.x < p1.x ? p1.x : p0.x) + OUTLINE_BOX_MARGIN;
-    s->top = int64_t(p0.y < p1.y ? p0.y : p1.y) - OUTLINE_BOX_MARGIN;
-    s->bottom = int64_t(p0.y < p1.y ? p1.y : p0.y) + OUTLINE_BOX_MARGIN;
+    if (!s->boxed) return;
+    s->left = (p0.x < p1.x ? p0.x : p1.x) - OUTLINE_BOX_MARGIN;
+    s->right = (p0.x < p1.x ? p1.x : p0.x) + OUTLINE_BOX_MARGIN;
+    s->top = (p0.y < p1.y ? p0.y : p1.y) - OUTLINE_BOX_MARGIN;
+    s->bottom = (p0.y < p1.y ? p1.y : p0.y) + OUTLINE_BOX_MARGIN;
+}
+
+// The outline of an owner turned by (c, s) about its origin and moved to pos, from the
+// entry kept for it when that still fits. A rig's ends are rig_local_to_world's, term for term.
+const PlacedSegment* place_outline(int owner, const Segment* segments, int count, bool turns, Fixed c, Fixed s,
+                                   Vec2 pos) {
+    PlacedOutline* o = &placed_outlines[(owner % PLACED_OUTLINES + PLACED_OUTLINES) % PLACED_OUTLINES];
+    bool same = o->owner == owner && o->count == count && o->cos_angle == c && o->sin_angle == s;
+    for (int i = 0; same && i < count; ++i)
+        same = o->from[i].x == segments[i].from.x && o->from[i].y == segments[i].from.y &&
+               o->to[i].x == segments[i].to.x && o->to[i].y == segments[i].to.y;
+    if (same && o->pos.x == pos.x && o->pos.y == pos.y) return o->segments;
+    Vec2 x_axis{c, s};
+    Vec2 y_axis{-s, c};
+    for (int i = 0; i < count; ++i) {
+        if (!same) {
+            o->from[i] = segments[i].from;
+            o->to[i] = segments[i].to;
+            o->turned_from[i] = turns ? vec_add(vec_scale(x_axis, o->from[i].x), vec_scale(y_axis, o->from[i].y))
+                                      : o->from[i];
+            o->turned_to[i] =
+                turns ? vec_add(vec_scale(x_axis, o->to[i].x), vec_scale(y_axis, o->to[i].y)) : o->to[i];
+        }
+        Vec2 p0 = vec_add(o->turned_from[i], pos);
+        Vec2 p1 = vec_add(o->turned_to[i], pos);
+        if (!same) place_direction(&o->segments[i], vec_sub(p1, p0));
+        place_ends(&o->segments[i], p0, p1);
+    }
+    o->owner = owner;
+    o->count = count;
+    o->cos_angle = c;
+    o->sin_angle = s;
+    o->pos = pos;
+    return o->segments;
+}
+
+// The owner number of a scene image: its slot after the rig slots.
+int image_owner(const SceneImage* image) {
+    for (int s = 0; s < world.image_count; ++s)
+        if (world.images[s] == image) return WORLD_SLOTS + s;
+    return WORLD_SLOTS;
 }
 
 // True when the node at point cannot touch the segment: its closest point lies in the
@@ -353,18 +415,15 @@ void collide_rig_outline(Rig* rig) {
     RigKind* kind = rig->kind;
     int segments = kind->segment_count < MAX_SEGMENTS ? kind->segment_count : MAX_SEGMENTS;
     if (segments <= 0) return;
-    bool placed_now = false;
+    const PlacedSegment* placed = nullptr;
     for (int s = 0; s < world.node_count; ++s) {
         Node* node = world.nodes[s];
         if (!outline_candidate(node)) continue;
         if (!within_reach(vec_sub(node->pos, rig->pos), kind->reach)) continue;
         const NodeKind* nk = node->kind;
-        if (pruning && !placed_now) {
-            for (int i = 0; i < segments; ++i)
-                place_segment(&placed[i], rig_local_to_world(rig, kind->segments[i].from),
-                              rig_local_to_world(rig, kind->segments[i].to));
-            placed_now = true;
-        }
+        if (pruning && !placed)
+            placed = place_outline(rig->index, kind->segments, segments, true, rig->cos_angle, rig->sin_angle,
+                                   rig->pos);
         for (int i = 0; i < segments; ++i) {
             const Segment* segment = &kind->segments[i];
             Vec2 x;
@@ -402,18 +461,14 @@ void collide_image_outline(SceneImage* image) {
     SceneImageKind* kind = image->kind;
     int segments = kind->segment_count < MAX_SEGMENTS ? kind->segment_count : MAX_SEGMENTS;
     if (segments <= 0) return;
-    bool placed_now = false;
+    const PlacedSegment* placed = nullptr;
     for (int s = 0; s < world.node_count; ++s) {
         Node* node = world.nodes[s];
         if (!outline_candidate(node)) continue;
         if (!within_reach(vec_sub(node->pos, image->pos), kind->reach)) continue;
         const NodeKind* nk = node->kind;
-        if (pruning && !placed_now) {
-            for (int i = 0; i < segments; ++i)
-                place_segment(&placed[i], vec_add(kind->segments[i].from, image->pos),
-                              vec_add(kind->segments[i].to, image->pos));
-            placed_now = true;
-        }
+        if (pruning && !placed)
+            placed = place_outline(image_owner(image), kind->segments, segments, false, 0, 0, image->pos);
         for (int i = 0; i < segments; ++i) {
             const Segment* segment = &kind->segments[i];
             Vec2 x;
