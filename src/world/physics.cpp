@@ -184,7 +184,10 @@ void place_ends(PlacedSegment* s, Vec2 p0, Vec2 p1) {
 // entry kept for it when that still fits. A rig's ends are rig_local_to_world's, term for term.
 const PlacedSegment* place_outline(int owner, const Segment* segments, int count, bool turns, Fixed c, Fixed s,
                                    Vec2 pos) {
-    PlacedOutline* o = &placed_outlines[(owner % PLACED_OUTLINES + PLACED_OUTLINES) % PLACED_OUTLINES];
+    // Rigs take the first half of the entries and scene images the second, each by slot.
+    int half = PLACED_OUTLINES / 2;
+    int slot = owner % WORLD_SLOTS;
+    PlacedOutline* o = &placed_outlines[(owner >= WORLD_SLOTS ? half : 0) + (slot < 0 ? 0 : slot % half)];
     bool same = o->owner == owner && o->count == count && o->cos_angle == c && o->sin_angle == s;
     for (int i = 0; same && i < count; ++i)
         same = o->from[i].x == segments[i].from.x && o->from[i].y == segments[i].from.y &&
