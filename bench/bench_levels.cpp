@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "content/content.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
@@ -360,6 +362,8 @@ void BM_Box2DAwake(benchmark::State& state) {
 // The console table, and the CPU time of every repetition kept by benchmark and level.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     std::map<std::string, std::map<int, std::vector<double>>> cpu;  // seconds an iteration
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -386,12 +390,9 @@ void print_ratios(const RatioReporter& r) {
     std::vector<std::string> peers;
     for (const char* name : {"BM_Box2D", "BM_Box2DAwake"})
         if (r.cpu.count(name)) peers.push_back(name);
-    if (peers.empty()) {
 #ifndef TAZZLE_HAVE_BOX2D
-        std::printf("\nBox2D side skipped: libbox2d-dev was not found when this was built\n");
+    std::printf("\nBox2D side skipped: libbox2d-dev was not found when this was built\n");
 #endif
-        return;
-    }
     std::printf("\nCPU time a step (median of the repetitions), and Box2D's time over ours\n");
     std::printf("level  steps   tazzle us");
     for (const std::string& p : peers) std::printf("  %13s us   ratio", p.c_str() + 3);

@@ -11,7 +11,9 @@
 // margin covering the rounding of the single-precision length) cannot touch,
 // so it is skipped without computing the length. The same bound guards the
 // reach tests of the outlines. A skipped test would have found no contact and
-// changed nothing, so pruned and plain steps give identical worlds.
+// changed nothing, so pruned and plain steps give identical worlds. Keeping
+// the positions for the pair tests costs more than it saves below
+// PAIR_CACHE_FREE_NODES free nodes, so smaller worlds run the plain pair loop.
 //
 // The pruned step also places each outline in world space once per step
 // instead of once per node and segment (the rig does not move while its
@@ -29,6 +31,8 @@ namespace {
 
 bool pruning = true;
 world_sound_fn sound_hook = nullptr;
+
+constexpr int PAIR_CACHE_FREE_NODES = 8;  // free nodes from which the pair tests use the cache
 
 constexpr Fixed OUTLINE_BOX_LIMIT = 4096 * FIXED_ONE;   // coordinates within which the box test is sound
 constexpr Fixed OUTLINE_BOX_MARGIN = 2 * FIXED_ONE;     // widening of a segment's box
@@ -260,6 +264,13 @@ void set_rig_angle(Rig* rig) {
     rig->sin_angle = memo->sin_angle;
 }
 
+// Nodes that are neither gone nor static: those the pair tests compare.
+int free_nodes() {
+    int count = 0;
+    for (int s = 0; s < world.node_count; ++s) count += world.nodes[s] && !is_static(world.nodes[s]);
+    return count;
+}
+
 }  // namespace
 
 void world_set_sound_hook(world_sound_fn fn) {
@@ -273,7 +284,7 @@ void world_set_pruning(int enabled) {
 // ---- Step --------------------------------------------------------------------
 
 void world_step(int t) {
-    cache.active = pruning;
+    cache.active = pruning && free_nodes() >= PAIR_CACHE_FREE_NODES;
     if (cache.active)
         for (int s = 0; s < world.node_count; ++s) cache_node(s);
     for (int s = 0; s < world.node_count; ++s) {
