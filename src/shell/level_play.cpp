@@ -23,7 +23,12 @@ struct SourceFile {
     std::string text;    // the text read last
     bool unreadable;     // the last look could not read the file
     Level level;         // the level compiled last, for the names of its ropes
+    int attempts;        // attempts ended so far
+    bool broken_start;   // the file did not compile at start: the first look shows its error
 };
+
+// What plays while a file that never compiled waits for its next save: an empty scene.
+constexpr char EMPTY_LEVEL[] = "theme clouds\n";
 
 SourceFile source;
 
@@ -68,7 +73,12 @@ int poll_source(PlaySource*) {
         std::fprintf(stderr, "%s\n", source.play.error.c_str());
         return -1;
     }
+    if (source.broken_start && text == source.text) {
+        source.broken_start = false;
+        return compile(text);  // shows the error it gave at start
+    }
     if (!source.unreadable && text == source.text) return 0;
+    source.broken_start = false;
     source.unreadable = false;
     source.text = text;
     return compile(text);
@@ -76,6 +86,13 @@ int poll_source(PlaySource*) {
 
 void print_cut(PlaySource*, int rope, int step) {
     std::printf("%s\n", level_cut_line(source.level, rope, step).c_str());
+    std::fflush(stdout);
+}
+
+// A line between attempts, so the cuts of one are not read as the next one's.
+void print_end(PlaySource*, int outcome) {
+    source.attempts += 1;
+    std::printf("# attempt %d: %s\n", source.attempts, outcome == 1 ? "won" : outcome == -1 ? "lost" : "restarted");
     std::fflush(stdout);
 }
 
@@ -120,12 +137,22 @@ int level_flow(const char* path) {
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     content_build();
     if (compile(source.text) < 0) {
-        engine_stop();
-        return 1;
+        // An empty or broken file still opens the window: its error shows over an empty scene
+        // of a default theme until a save compiles.
+        const std::string error = source.play.error;
+        Level empty;
+        level_parse(EMPTY_LEVEL, source.path, &empty, &source.play.error);
+        source.level = empty;
+        source.play.level = level_compile(empty);
+        source.play.solution.clear();
+        source.play.song = level_theme_song(empty.theme);
+        source.play.error = error;
+        source.broken_start = true;
     }
     source.play.poll = poll_source;
     source.play.cut = print_cut;
     source.play.won = print_win;
+    source.play.ended = print_end;
     plat_window_raise();
     settings_load();  // the music and effects switches; nothing is written back
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
