@@ -5,6 +5,7 @@
 // deleted from the slot: it counts as empty. The file is
 // replaced whole through a temporary file of a unique name and a rename.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,7 +101,7 @@ int levelpack_progress_set(const std::string& file, const std::string& player, u
         if (n <= 0) ok = false;
         else done += size_t(n);
     }
-    if (ok && fsync(fd) != 0) ok = false;
+    if (ok && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) ok = false;  // readable as the player files are
     if (close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) unlink(temp.c_str());

@@ -41,9 +41,9 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
 }
 
 // The pack row, shown only while level packs are present: arrows at either end, the name between.
-constexpr int PACK_ROW_Y = 96;
-constexpr int PACK_LEFT_X = 4, PACK_RIGHT_X = 220;
-constexpr int PACK_TEXT_LEFT = 22, PACK_TEXT_RIGHT = 218;
+constexpr int PACK_ROW_Y = 98;
+constexpr int PACK_LEFT_X = 14, PACK_RIGHT_X = 210;
+constexpr int PACK_TEXT_LEFT = 32, PACK_TEXT_RIGHT = 208;
 constexpr char CAMPAIGN_NAME[] = "Campaign";
 
 std::string progress_file(int slot) {
