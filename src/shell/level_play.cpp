@@ -75,7 +75,7 @@ int poll_source(PlaySource*) {
     }
     if (source.broken_start && text == source.text) {
         source.broken_start = false;
-        return compile(text);  // shows the error it gave at start
+        return -1;  // the error it gave at start, said once already
     }
     if (!source.unreadable && text == source.text) return 0;
     source.broken_start = false;
