@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "levelsrc/level_format.h"
 #include "level_run.h"
 #include "pack/pack.h"
+#include "paths/paths.h"
 #include "png/png.h"
 #include "world/world.h"
 
@@ -29,6 +32,17 @@ const char USAGE[] =
     "       tazzle-level pack DIR -o OUT.tzl [--name NAME] [--author AUTHOR] [--window STEPS]\n";
 
 std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
+
+// The game pack show draws with: the one the game would find from where this tool lies
+// ($TAZZLE_DATA_DIR, beside it as in a build, or the installed one).
+std::string default_pack() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(TAZZLE_BINARY_DIR) + "/";
+    exe = exe.substr(0, exe.rfind('/') + 1);
+    const std::string found = first_existing_file(pack_candidates(std::getenv("TAZZLE_DATA_DIR"), exe));
+    return found.empty() ? exe + PACK_FILE_NAME : found;
+}
 
 // Every levelNN.txt of a folder, in order.
 std::vector<std::string> all_levels(const std::string& dir) {
@@ -470,7 +484,7 @@ uint16_t trail_colour(int kind) {
 }
 
 int cmd_show(int argc, char** argv) {
-    std::string file, out, cut_spec, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    std::string file, out, cut_spec, pack = default_pack();
     int step = 0;
     bool trails = false, solution = false;
     for (int i = 0; i < argc; ++i) {
