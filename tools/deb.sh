@@ -15,6 +15,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tazzle tazzle_pack_file tazzle_dist \
-  tazzle-level pakbuild tazzle_level_packs >/dev/null
+  tazzle-level tazzle-pack tazzle_level_packs >/dev/null
 (cd "$build" && rm -f tazzle_*.deb && cpack -G DEB >/dev/null)
 ls "$build"/tazzle_*.deb
