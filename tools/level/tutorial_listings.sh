@@ -27,8 +27,16 @@ cat >"$work/play.script" <<'END'
 5983 tap 215 295
 END
 (cd "$work" && "${headless[@]}" --level first.txt --script play.script --until 9 >play.out)
+# 5: a win whose right cut comes 10 steps sooner holds no window; the game suggests a plan nearby.
+cat >"$work/narrow.script" <<'END'
+4817 tap 67 100
+5066 tap 215 295
+5567 tap 127 105
+5816 tap 215 295
+END
+(cd "$work" && "${headless[@]}" --level first.txt --script narrow.script --until 9 >narrow.out)
 # 5: the checked file, with the solution pasted at its end.
-sed -n '/^# won/,$p' "$work/play.out" | tail -n +2 >>"$work/first.txt"
+awk '/^# won/ { on = 1; next } on && /^cut / { print; next } on { exit }' "$work/play.out" >>"$work/first.txt"
 cmp -s "$work/first.txt" docs/first.txt || { echo "docs/first.txt is not the source with the recorded cuts" >&2; exit 1; }
 (cd "$work" && "$build/tazzle-level" check first.txt >check.out || true)
 (cd "$work" && "$build/tazzle-level" solve first.txt --pace --list 3 >solve.out || true)
@@ -42,7 +50,7 @@ cp "$src/assets/levelpacks/sample/3_steel.txt" "$work/my-levels/2_steel.txt"
 head -c 100 "$work/my-levels.tzl" >"$work/broken.tzl"
 (cd "$work" && "${headless[@]}" --levels broken.tzl >/dev/null 2>refused.out || true)
 
-names=(source typo play check solve pack refused)
+names=(source typo play narrow check solve pack refused)
 if [ "${2:-}" = --write ]; then
   for n in "${names[@]}"; do echo "<!-- listing: $n -->"; echo; sed -E 's/^(.+)$/    \1/' "$work/$n.out"; echo; done
   exit 0
