@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -31,15 +32,29 @@ const char USAGE[] =
     "       tazzle-level playthrough OUT.script [--levels DIR]\n"
     "       tazzle-level pack DIR -o OUT.tzl [--name NAME] [--author AUTHOR] [--window STEPS]\n";
 
-std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
+// The folder this program lies in, ending in '/'.
+std::string exe_dir() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string("./");
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The campaign's level sources: assets/levels of the source tree that holds this build
+// (BUILD_DIR/../assets/levels), else of the working folder. Found when run, so the program
+// holds no path of the machine that built it.
+std::string levels_dir() {
+    for (const std::string& dir : {exe_dir() + "../assets/levels", std::string("assets/levels")}) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return "assets/levels";
+}
 
 // The game pack show draws with: the one the game would find from where this tool lies
 // ($TAZZLE_DATA_DIR, beside it as in a build, or the installed one).
 std::string default_pack() {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(TAZZLE_BINARY_DIR) + "/";
-    exe = exe.substr(0, exe.rfind('/') + 1);
+    const std::string exe = exe_dir();
     const std::string found = first_existing_file(pack_candidates(std::getenv("TAZZLE_DATA_DIR"), exe));
     return found.empty() ? exe + PACK_FILE_NAME : found;
 }
@@ -189,6 +204,7 @@ int cmd_check(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
+            if (all.empty()) return std::fprintf(stderr, "tazzle-level: no levelNN.txt in %s\n", levels_dir().c_str()), 1;
             files.insert(files.end(), all.begin(), all.end());
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
