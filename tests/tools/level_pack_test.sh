@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A level pack from its sources to a won level: tazzle-level pack builds it from the sample
 # sources, --levels puts it into the player's folder beside a damaged pack, and a headless
-# player wins its first level. The pack's progress file records level 2, while save.000
+# player wins its first level; the desktop program's --levels puts it into $XDG_DATA_HOME. The pack's progress file records level 2, while save.000
 # stays byte for byte as the campaign left it.
 # Usage: level_pack_test.sh BUILD_DIR
 set -euo pipefail
@@ -76,4 +76,10 @@ cmp -s "$game/save.000" "$work/save.before" || fail "save.000 changed"
 # "TZLP", format 1, the name "ace" in 32 bytes, one record: the key, then level 2.
 [ "$(od -An -tx1 -j 40 -N 4 "$game/packs.000" | tr -d ' ')" = 01000000 ] || fail "not one progress record"
 [ "$(od -An -tx1 -j 52 -N 4 "$game/packs.000" | tr -d ' ')" = 02000000 ] || fail "level 2 not reached in the pack"
+# The desktop program puts a pack into $XDG_DATA_HOME/tazzle/levels/ before it opens its window
+# (here there is no display, so it stops there).
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME="$work/home" XDG_DATA_HOME="$work/xdg" \
+  "$build/tazzle" --levels "$work/sample.tzl" >"$work/desktop.out" 2>&1 || true
+cmp -s "$work/sample.tzl" "$work/xdg/tazzle/levels/sample.tzl" ||
+  fail "tazzle --levels did not copy the pack into the XDG folder: $(cat "$work/desktop.out")"
 echo "level pack test passed"
