@@ -3,7 +3,9 @@
 #include "levelpack/levelpack.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,21 +150,34 @@ int levelpack_parse(const uint8_t* data, size_t size, LevelPack* out, std::strin
     return -1;
 }
 
-int levelpack_read(const std::string& path, LevelPack* out, std::string* error) {
+int levelpack_file_bytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    bytes->clear();
+    // Opened without waiting and looked at through the open file, so nothing put in its place
+    // after a look (a pipe, a device) can hold the game up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return *error = "not a readable file", -1;
-    if (uint64_t(st.st_size) > LEVELPACK_MAX_BYTES) return *error = "larger than a level pack may be", -1;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return *error = "not a readable file", -1;
-    std::vector<uint8_t> bytes;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        return *error = "not a readable file", -1;
+    }
+    if (uint64_t(st.st_size) > LEVELPACK_MAX_BYTES) {
+        close(fd);
+        return *error = "larger than a level pack may be", -1;
+    }
     uint8_t buf[4096];
-    size_t n;
-    // Read to the end whatever stat said, but never past the cap: the file may grow meanwhile.
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() <= LEVELPACK_MAX_BYTES)
-        bytes.insert(bytes.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return *error = "a read error", -1;
+    ssize_t n;
+    // Read to the end whatever fstat said, but never far past the cap: the file may grow meanwhile.
+    while ((n = read(fd, buf, sizeof buf)) > 0 && bytes->size() <= LEVELPACK_MAX_BYTES)
+        bytes->insert(bytes->end(), buf, buf + n);
+    close(fd);
+    if (n < 0) return *error = "a read error", -1;
+    return 0;
+}
+
+int levelpack_read(const std::string& path, LevelPack* out, std::string* error) {
+    *out = LevelPack{};
+    std::vector<uint8_t> bytes;
+    if (levelpack_file_bytes(path, &bytes, error) != 0) return -1;
     if (levelpack_parse(bytes.data(), bytes.size(), out, error) != 0) return -1;
     out->path = path;
     return 0;

@@ -46,6 +46,8 @@ bool levelpack_name_ok(const std::string& name);
 bool levelpack_author_ok(const std::string& author);
 // Reads a level pack from memory; 0, or -1 with *error saying why it is refused.
 int levelpack_parse(const uint8_t* data, size_t size, LevelPack* out, std::string* error);
+// The bytes of a regular file of at most about LEVELPACK_MAX_BYTES, read without waiting; 0, or -1 with *error.
+int levelpack_file_bytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 // Reads a level pack file of at most LEVELPACK_MAX_BYTES; 0, or -1 with *error.
 int levelpack_read(const std::string& path, LevelPack* out, std::string* error);
 // The bytes of a level pack holding these levels (each with its recorded cuts); names checked by the caller.
@@ -60,5 +62,7 @@ extern std::vector<LevelPack> level_packs;
 
 // The highest level the named player may choose in the pack (1..51), from a progress file; 1 when none.
 int levelpack_progress_get(const std::string& file, const std::string& player, uint64_t key);
+// Replaces a file whole: a unique temporary file beside it, written, synced, then renamed; 0, or -1.
+int levelpack_replace_file(const std::string& path, const std::vector<uint8_t>& bytes);
 // Records the player's highest level in the pack, replacing the file whole and safely; 0, or -1.
 int levelpack_progress_set(const std::string& file, const std::string& player, uint64_t key, int level);

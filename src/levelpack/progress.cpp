@@ -92,7 +92,11 @@ int levelpack_progress_set(const std::string& file, const std::string& player, u
         put_u32(&bytes, uint32_t(r.key >> 32));
         put_u32(&bytes, uint32_t(r.level));
     }
-    std::string temp = file + ".XXXXXX";
+    return levelpack_replace_file(file, bytes);
+}
+
+int levelpack_replace_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(&temp[0]);
     if (fd < 0) return -1;
     bool ok = true;
@@ -103,7 +107,7 @@ int levelpack_progress_set(const std::string& file, const std::string& player, u
     }
     if (ok && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) ok = false;  // readable as the player files are
     if (close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) unlink(temp.c_str());
     return ok ? 0 : -1;
 }

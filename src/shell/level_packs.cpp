@@ -43,9 +43,12 @@ std::vector<std::string> level_pack_dirs(const std::string& pack_path) {
 }
 
 int level_pack_install(const char* path) {
+    // Checked and copied from one read, so what is copied is what was checked.
+    std::vector<uint8_t> bytes;
     LevelPack pack;
     std::string error;
-    if (levelpack_read(path, &pack, &error) != 0) {
+    if (levelpack_file_bytes(path, &bytes, &error) != 0 ||
+        levelpack_parse(bytes.data(), bytes.size(), &pack, &error) != 0) {
         std::fprintf(stderr, "tazzle: level pack %s refused: %s\n", path, error.c_str());
         return 1;
     }
@@ -62,34 +65,8 @@ int level_pack_install(const char* path) {
         std::fprintf(stderr, "tazzle: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;
     }
-    // Written under a unique temporary name and renamed, so a pack in use is never half-written.
-    const std::vector<uint8_t> bytes = [&] {
-        std::vector<uint8_t> b;
-        std::FILE* f = std::fopen(path, "rb");
-        uint8_t buf[4096];
-        size_t n;
-        while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-        if (f) std::fclose(f);
-        return b;
-    }();
-    LevelPack again;
-    if (levelpack_parse(bytes.data(), bytes.size(), &again, &error) != 0 || again.key != pack.key) {
-        std::fprintf(stderr, "tazzle: level pack %s changed while it was read\n", path);
-        return 1;
-    }
-    std::string temp = dir + ".install.XXXXXX";
-    const int fd = mkstemp(&temp[0]);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) ok = false;
-        else done += size_t(n);
-    }
-    if (fd >= 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) ok = false;
-    if (fd >= 0 && close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), (dir + name).c_str()) != 0) ok = false;
-    if (!ok) {
-        if (fd >= 0) unlink(temp.c_str());
+    // Never half-written, so a game that starts meanwhile reads the old pack or the new one.
+    if (levelpack_replace_file(dir + name, bytes) != 0) {
         std::fprintf(stderr, "tazzle: cannot put %s into %s\n", path, dir.c_str());
         return 1;
     }
