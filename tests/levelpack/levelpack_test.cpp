@@ -158,6 +158,7 @@ TEST(LevelPack, EachBadPackIsRefusedAloneAndTheOthersLoad) {
     ASSERT_EQ(0, w.save((dir + "/c_other.tzl").c_str()));
     ASSERT_EQ(0, w.save((dir + "/not_a_pack.txt").c_str()));
     mkdir((dir + "/folder.tzl").c_str(), 0755);
+    ASSERT_EQ(0, mkfifo((dir + "/d_pipe.tzl").c_str(), 0644));  // read, it would wait for a writer
     testing::internal::CaptureStderr();
     const std::vector<LevelPack> packs = levelpack_load_all({dir, dir + "/", dir + "/absent"});
     const std::string said = testing::internal::GetCapturedStderr();
@@ -166,6 +167,10 @@ TEST(LevelPack, EachBadPackIsRefusedAloneAndTheOthersLoad) {
     EXPECT_EQ("Another", packs[1].name);
     EXPECT_EQ(0u, said.find("tazzle: level pack " + dir + "/b_broken.tzl refused: damaged chunks at byte ")) << said;
     EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    LevelPack pipe;
+    std::string error;
+    EXPECT_EQ(-1, levelpack_read(dir + "/d_pipe.tzl", &pipe, &error));
+    EXPECT_EQ("not a readable file", error);
 }
 
 TEST(LevelPack, ProgressIsKeptPerPackAndPerPlayer) {
