@@ -64,6 +64,7 @@ int main_flow() {
     content_build();
     level_packs = levelpack_load_all(level_pack_dirs(pack_path));
     plat_window_raise();
+    save_lock();  // a second copy of the game plays on, but saves nothing while the first runs
     settings_load();
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
