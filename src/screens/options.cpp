@@ -49,12 +49,9 @@ constexpr int PACK_TEXT_LEFT = 32, PACK_TEXT_RIGHT = 208;
 constexpr char CAMPAIGN_NAME[] = "Campaign";
 
 std::string progress_file(int slot) {
-    std::string dir = plat_save_dir();
-    if (dir.empty()) return "";
-    if (dir.back() != '/') dir += '/';
     char file[32];
     std::snprintf(file, sizeof file, LEVELPACK_PROGRESS_FILE, slot);
-    return dir + file;
+    return save_path(file);
 }
 
 // The highest level the player may choose in level pack `pack` (1-based), within its levels and one more.
@@ -80,7 +77,8 @@ int play_pack_level(const PlayerRecord* record, int slot, int pack, int* choice,
         *choice += 1;
         if (*choice > *reached) {
             *reached = *choice;
-            if (levelpack_progress_set(progress_file(slot), record->name, p.key, *reached) != 0)
+            // As with the player files, only the copy of the game that holds the folder's lock saves.
+            if (save_may_write() && levelpack_progress_set(progress_file(slot), record->name, p.key, *reached) != 0)
                 ko_log(LOG_ERROR, "%s: the progress could not be saved", p.name.c_str());
         }
     }
