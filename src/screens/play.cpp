@@ -259,10 +259,12 @@ void take_change(Session* s, Attempt* a) {
             std::snprintf(song, sizeof song, "Music_%d", (s->song - 1) % SONG_COUNT + 1);
             ko_midi_play(packsys->getres(TAG_MIDI, song));
         }
+        if (!a->replay && a->end_time == 0 && !a->cuts.empty() && s->source->ended) s->source->ended(s->source, 0);
         restart_attempt(*s, a, false, {});
         if (streak_level == s->level) streak_count = 0;  // a changed level is a new one to fail at
     } else if (!a->broken) {
         a->broken = true;
+        if (a->total == 0) world_draw(frame_buffer, 0);  // broken before play began: the level as it stands
         std::memcpy(broken_picture, frame_buffer, sizeof frame_buffer);
     }
     s->change = 0;
@@ -297,6 +299,7 @@ void note_end(const Session& s, Attempt* a) {
         streak_count = 0;
     }
     streak_count = level_outcome == -1 ? streak_count + 1 : 0;
+    if (s.source && s.source->ended) s.source->ended(s.source, level_outcome);
     if (level_outcome == 1 && s.source && s.source->won) s.source->won(s.source, a->cuts);
     a->hint = level_outcome == -1 && streak_count >= HINT_FAILURES && !find_solution(s).empty();
 }
@@ -524,11 +527,19 @@ int run_play_session(PlayerRecord*, int, int level) {
     return play_level(&s);
 }
 
+int run_pack_level(PlaySource* level, int streak_key) {
+    Session s{streak_key, level, level->song, 0, 0};
+    const int result = play_level(&s);
+    return result == PAUSE_QUIT ? -1 : result;
+}
+
 int run_source_session(PlaySource* source) {
     Session s{0, source, source->song, 0, 0};
     for (;;) {
         // A win, a loss, a restart and the end of a replay all start the level again.
         const int result = play_level(&s);
+        // An attempt left before its end; one that ended was told of then.
+        if (result == 0 && level_outcome == 0 && source->ended) source->ended(source, 0);
         if (result == PAUSE_QUIT) return 0;
         if (result == SCREEN_MISSING) return SCREEN_MISSING;
     }

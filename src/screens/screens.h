@@ -35,11 +35,15 @@ struct PlaySource {
     void (*cut)(PlaySource* source, int rope, int step);
     // The player won with these cuts.
     void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
+    // An attempt by the player ended: 1 won, -1 lost, 0 restarted before its end.
+    void (*ended)(PlaySource* source, int outcome);
 };
 
 // Plays one level: 0 restart, 1 won, PLAY_NEXT won with the next level asked for, -1 lost or quit from
 // the pause menu, -10 error or quit message.
 int run_play_session(PlayerRecord* record, int slot, int level);
+// Plays one level of a level pack (no poll hooks); streak_key < 0 tells it apart for the hint: as run_play_session.
+int run_pack_level(PlaySource* level, int streak_key);
 // Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
 int run_source_session(PlaySource* source);
 // The logo until a lift after two seconds: 1, -1 on the quit message or Esc and YES, -10 if the picture is missing.
