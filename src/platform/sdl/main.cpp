@@ -17,10 +17,8 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt]
-"
-    "              [--levels FILE.tzl] [--help] [--version]
-"
+    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt]\n"
+    "              [--levels FILE.tzl] [--help] [--version]\n"
     "  --scale N      show the 240x320 screen N times larger (default: as last time, else the\n"
     "                 largest that fits; a scale that does not fit is lowered)\n"
     "  --fullscreen   start in fullscreen; F11 or Alt+Enter switches\n"
