@@ -164,6 +164,7 @@ new_root() {
   mount_at "$r/proc" -t proc proc
   mount_at "$r/sys" -t sysfs sysfs
   mount_at "$r/dev" --bind /dev
+  mount_at "$r/dev/pts" --bind /dev/pts
   mount_at "$r/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev tmpfs
   mount_at "$r/var/cache/apt/archives" --bind "$cache/archives"
   cp -L /etc/resolv.conf "$r/etc/resolv.conf"
@@ -218,15 +219,15 @@ fi
 new_root play
 root_a="$work/play"
 step "fresh root: installing git only"
-in_root "$root_a" "$apt_get update && $apt_get install -y --no-install-recommends git >/dev/null" ||
-  { fail "apt-get install git"; exit 1; }
+in_root "$root_a" "{ $apt_get update && $apt_get install -y --no-install-recommends git; } >/tmp/git.out 2>&1" ||
+  { cat "$root_a/tmp/git.out" >&2; fail "apt-get install git"; exit 1; }
 took
 
 git -C "$source_dir" bundle create -q "$work/tazzle.bundle" HEAD
 cp "$work/tazzle.bundle" "$root_a/tmp/"
 step "git clone, then ./play --version (installs, builds, prints the version)"
 version="$(sed -n 's/^project(tazzle VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
-if in_root "$root_a" "git clone -q /tmp/tazzle.bundle /root/tazzle && cd /root/tazzle &&
+if in_root "$root_a" "git -c advice.detachedHead=false clone -q /tmp/tazzle.bundle /root/tazzle && cd /root/tazzle &&
     ./play --version >/tmp/play.out 2>/tmp/play.err"; then
   printed="$(tail -n 1 "$root_a/tmp/play.out")"
   [ "$printed" = "tazzle $version" ] || fail "./play --version printed '$printed', not 'tazzle $version'"
@@ -270,12 +271,12 @@ root_b="$work/package"
 cp "$deb" "$root_b/tmp/"
 name="$(basename "$deb")"
 step "second fresh root: apt install ./$name"
-if in_root "$root_b" "$apt_get update && cd /tmp && $apt_get install -y --no-install-recommends ./$name >/dev/null"; then
+if in_root "$root_b" "cd /tmp && { $apt_get update && $apt_get install -y --no-install-recommends ./$name; } >/tmp/install.out 2>&1"; then
   took
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' >"$work/package.files"
   in_root "$root_b" "$(game_run /usr/games/tazzle)" || fail "the installed game"
   step "apt purge tazzle"
-  in_root "$root_b" "$apt_get purge -y tazzle >/dev/null" || fail "apt purge tazzle"
+  in_root "$root_b" "$apt_get purge -y tazzle >/tmp/purge.out 2>&1" || { cat "$root_b/tmp/purge.out" >&2; fail "apt purge tazzle"; }
   # A folder may stay when another package owns it; no file, link or folder of ours may.
   left=()
   while read -r path; do
@@ -295,6 +296,7 @@ if in_root "$root_b" "$apt_get update && cd /tmp && $apt_get install -y --no-ins
   fi
   took
 else
+  cat "$root_b/tmp/install.out" >&2
   fail "apt install ./$name"
 fi
 
