@@ -85,9 +85,8 @@ mounts=()
 kill_inside() {
   local sig="$1" p r found=1
   for p in /proc/[0-9]*; do
-    r="$(readlink "$p/root" 2>/dev/null)" || continue
-    for root in "${roots[@]}"; do
-      if [ "$r" = "$root" ]; then kill "-$sig" "${p#/proc/}" 2>/dev/null || true; found=0; fi
+    for r in "${roots[@]}"; do
+      if [ "$p/root" -ef "$r" ]; then kill "-$sig" "${p#/proc/}" 2>/dev/null || true; found=0; fi
     done
   done
   return "$found"
