@@ -12,6 +12,7 @@
 #include "content/content.h"
 #include "gfx/gfx.h"
 #include "levelsrc/level_format.h"
+#include "layout.h"
 #include "level_run.h"
 #include "pack/pack.h"
 #include "png/png.h"
@@ -20,7 +21,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check [--window STEPS] FILE...|all\n"
+    "usage: tazzle-level check [--window STEPS] [--strict] FILE...|all\n"
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level dump PACK level2_N\n"
@@ -99,8 +100,45 @@ int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit
     return limit;
 }
 
-// window: the steps each cut must hold either way, or 0 for the level's own.
-int check_one(const std::string& path, int window) {
+constexpr int REPLAY_GAP = 60;  // steps between cuts a slower player copying "Watch solution" takes
+
+// Every trap of the level must lose; prints each that wins and returns how many do.
+int check_traps(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const LevelTrap& t : level.traps) {
+        RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
+        if (r.outcome == 1) {
+            std::printf("%s: FAIL: the trap on line %d (%s) wins at step %d\n", name.c_str(), t.line,
+                        plan_text(level, t.cuts).c_str(), r.steps);
+            ++faults;
+        }
+    }
+    return faults;
+}
+
+// The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and
+// the recorded solution still wins with each gap between cuts stretched to a second. Prints each
+// fault; returns how many.
+int check_readable(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const std::string& f : level_layout_faults(level, bytes)) {
+        std::printf("%s: FAIL: layout: %s\n", name.c_str(), f.c_str());
+        ++faults;
+    }
+    std::vector<LevelCut> slow = level.cuts;
+    for (size_t k = 1; k < slow.size(); ++k) slow[k].step = std::max(slow[k].step, slow[k - 1].step + REPLAY_GAP);
+    RunResult r = level_run(bytes, slow, LEVEL_MAX_STEPS, false);
+    if (r.outcome != 1) {
+        std::printf("%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d\n", name.c_str(),
+                    REPLAY_GAP, plan_text(level, slow).c_str(), outcome_text(r.outcome), r.steps);
+        ++faults;
+    }
+    return faults;
+}
+
+// window: the steps each cut must hold either way, or 0 for the level's own; strict: also the layout
+// and the slow replay.
+int check_one(const std::string& path, int window, bool strict) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
@@ -149,6 +187,8 @@ int check_one(const std::string& path, int window) {
         std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
         return -1;
     }
+    if (check_traps(name, level, bytes) != 0) return -1;
+    if (strict && check_readable(name, level, bytes) != 0) return -1;
     std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
                 "(needs %d)\n",
                 name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
@@ -159,10 +199,13 @@ int check_one(const std::string& path, int window) {
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
     int window = 0;
+    bool strict = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
             files.insert(files.end(), all.begin(), all.end());
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            strict = true;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
             if (window < 1) return std::fputs(USAGE, stderr), 2;
@@ -175,7 +218,7 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f, window) != 0;
+    for (const std::string& f : files) failed += check_one(f, window, strict) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
