@@ -1,5 +1,6 @@
 // The play session: the "Ready" introduction, then the level in real time
 // with fixed world steps, rope selection and cutting, and the pause menu.
+// An attempt that can no longer be won ends as a lost one does.
 // After the third failure in a row on one level the failure screen offers
 // "Watch solution", a replay of the level's recorded cuts. A level played from
 // its source is looked at once a second and reloaded when it changes.
@@ -10,6 +11,7 @@
 #include "audio/audio.h"
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
+#include "judge/judge.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -73,6 +75,7 @@ struct Attempt {
     bool broken = false;            // the level source does not compile; play waits
     size_t next_cut = 0;            // the replay's next cut
     std::vector<LevelCut> cuts;     // the player's cuts, or the replay's
+    Judge judge{};                  // whether the attempt can still be won
 };
 
 int clamp_level(int level) {
@@ -385,6 +388,8 @@ int play_level(Session* s) {
                 if (a.replay) replay_cuts(&a, snd_cut);
                 world_step(0);
                 a.stepped += STEP_TICKS;
+                // An attempt that can no longer be won ends as a lost one does.
+                if (level_outcome == 0 && judge_update(&a.judge) != JUDGE_RUNNING) level_outcome = -1;
             }
             if (a.replay) replay_cuts(&a, snd_cut);
             world_draw(frame_buffer, 0);

@@ -103,6 +103,10 @@ void world_set_sound_hook(world_sound_fn fn) {
     sound_hook = fn;
 }
 
+world_sound_fn world_sound_hook() {
+    return sound_hook;
+}
+
 void world_set_pruning(int enabled) {
     pruning = enabled != 0;
 }

@@ -31,9 +31,10 @@ namespace {
 constexpr int SOURCE_LEVEL = 4;  // where the fixture pack holds a compiled source
 constexpr int UNSOLVED_LEVEL = 5;  // the same level without its recorded solution
 
-// A blue ball swinging on a rope: the world moves at every step.
+// A blue ball swinging on a rope: the world moves at every step. Its pot stands out of reach.
 const char SWING[] =
     "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
     "node hook anchor 60 60\n"
     "node ball blue 160 60\n"
     "rope r hemp hook ball\n";
@@ -41,6 +42,7 @@ const char SWING[] =
 // Two of them.
 const char TWO_SWINGS[] =
     "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
     "node hook anchor 60 60\n"
     "node ball blue 160 60\n"
     "rope r hemp hook ball\n"
@@ -173,7 +175,7 @@ TEST(LevelSource, ReloadsWhenTheFileChangesAndWaitsOutABrokenOne) {
     // While the file does not compile, the world stands still under the error...
     EXPECT_EQ(reload.hashes[1], reload.hashes[2]);
     EXPECT_EQ(read_shot(dir + "/broken_a.png"), read_shot(dir + "/broken_b.png"));
-    EXPECT_NE(std::string::npos, errors.find(reload.path + ":8: ")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(reload.path + ":9: ")) << errors;
     // ...and the fixed file plays again, from its start.
     EXPECT_EQ(2, reload.node_counts[3]);
     EXPECT_NE(reload.hashes[3], reload.hashes[4]);

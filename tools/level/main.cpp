@@ -16,6 +16,7 @@
 #include "level_run.h"
 #include "pack/pack.h"
 #include "png/png.h"
+#include "rate.h"
 #include "world/world.h"
 
 namespace {
@@ -25,7 +26,8 @@ const char USAGE[] =
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level dump PACK level2_N\n"
-    "       tazzle-level playthrough OUT.script [--levels DIR]\n";
+    "       tazzle-level playthrough OUT.script [--levels DIR]\n"
+    "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n";
 
 std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
 
@@ -239,26 +241,6 @@ int print_solve_result(const std::vector<std::string>& shown, long tried, long w
 
 constexpr int PACE_GRID = 5;                        // the finest step grid of human-paced plans
 constexpr uint64_t SAMPLE_SEED = 0x7A7A1E5EEDull;     // fixed, so a difficulty figure never changes between runs
-
-// A small portable random source (splitmix64), the same on every system.
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in 0..n-1, without the modulo's bias.
-    uint64_t below(uint64_t n) {
-        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-        uint64_t x;
-        do x = next(); while (x >= limit);
-        return x % n;
-    }
-    // Uniform in [0, 1).
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-};
 
 // Human-paced plans: every order of every non-empty set of ropes, the first cut from
 // PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
@@ -545,7 +527,9 @@ int cmd_show(int argc, char** argv) {
         std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("%s: step %d, %s\n", out.c_str(), r.steps, outcome_text(r.outcome));
+    std::printf("%s: step %d, %s", out.c_str(), r.steps, outcome_text(r.outcome));
+    if (r.judged >= 0) std::printf(" (can no longer be won from step %d: %s)", r.judged, judge_reason_text(r.judge_reason));
+    std::printf("\n");
     return 0;
 }
 
@@ -568,6 +552,57 @@ int cmd_dump(int argc, char** argv) {
     }
     std::fputs(level_format(level).c_str(), stdout);
     return 0;
+}
+
+// ---- rate ----
+
+int cmd_rate(int argc, char** argv) {
+    std::vector<std::string> files;
+    long plans = RATE_PLANS;
+    uint64_t seed = RATE_SEED;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--plans" && i + 1 < argc) {
+            plans = std::atol(argv[++i]);
+            if (plans < 1) return std::fputs(USAGE, stderr), 2;
+        } else if (a == "--seed" && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 0);
+        } else if (a == "all") {
+            std::vector<std::string> all = all_levels(levels_dir());
+            files.insert(files.end(), all.begin(), all.end());
+        } else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos && a.size() <= 2) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/level%02d.txt", std::atoi(a.c_str()));
+            files.push_back(levels_dir() + name);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return std::fputs(USAGE, stderr), 2;
+    std::printf("%s\n", rate_header().c_str());
+    RateRow total{"all", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1};
+    for (const std::string& f : files) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(f, &level, &bytes) != 0) return 1;
+        // Each level draws from its own stream, so one level's figures do not depend on the others.
+        Random mix{seed};
+        for (int i = 0; i < level_number(base_name(f)); ++i) mix.next();
+        const RateRow row = rate_level(base_name(f), level, bytes, plans, mix.next());
+        std::printf("%s\n", rate_line(row).c_str());
+        std::fflush(stdout);
+        total.plans += row.plans;
+        total.wins += row.wins;
+        total.plans_recorded += row.plans_recorded;
+        total.wins_recorded += row.wins_recorded;
+        total.dead_plain += row.dead_plain;
+        total.dead_judged += row.dead_judged;
+        total.waiting += row.waiting;
+        total.judged += row.judged;
+        total.false_endings += row.false_endings;
+    }
+    if (files.size() > 1) std::printf("%s\n", rate_line(total).c_str());
+    return total.dead_judged || total.false_endings ? 1 : 0;
 }
 
 // ---- playthrough ----
@@ -647,6 +682,7 @@ int main(int argc, char** argv) {
     if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);
     if (cmd == "dump") return cmd_dump(argc - 2, argv + 2);
     if (cmd == "playthrough") return cmd_playthrough(argc - 2, argv + 2);
+    if (cmd == "rate") return cmd_rate(argc - 2, argv + 2);
     std::fputs(USAGE, stderr);
     return 2;
 }
