@@ -104,14 +104,14 @@ int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit
 
 constexpr int REPLAY_GAP = 60;  // steps between cuts a slower player copying "Watch solution" takes
 
-// Every trap of the level must lose; prints each that wins and returns how many do.
+// Every trap of the level must lose; prints each that wins or never ends and returns how many do.
 int check_traps(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
     int faults = 0;
     for (const LevelTrap& t : level.traps) {
         RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
-        if (r.outcome == 1) {
-            std::printf("%s: FAIL: the trap on line %d (%s) wins at step %d\n", name.c_str(), t.line,
-                        plan_text(level, t.cuts).c_str(), r.steps);
+        if (r.outcome != -1) {
+            std::printf("%s: FAIL: the trap on line %d (%s) %s at step %d\n", name.c_str(), t.line,
+                        plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
             ++faults;
         }
     }
