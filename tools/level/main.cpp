@@ -25,6 +25,7 @@ const char USAGE[] =
     "usage: tazzle-level check [--window STEPS] [--strict] FILE...|all\n"
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
+    "       tazzle-level sheet OUT.png [--pack PAK]\n"
     "       tazzle-level dump PACK level2_N\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n"
     "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n";
@@ -481,6 +482,57 @@ uint16_t trail_colour(int kind) {
     }
 }
 
+constexpr int SHEET_COLUMNS = 10;  // opening pictures a row on the contact sheet, each at half size
+
+// Every level's opening picture at half size, ten to a row, level 1 at the top left.
+int cmd_sheet(int argc, char** argv) {
+    std::string out, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--pack" && i + 1 < argc) pack = argv[++i];
+        else if (out.empty()) out = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (out.empty()) return std::fputs(USAGE, stderr), 2;
+    if (open_pack(pack.c_str()) != 0) return 1;
+    level_tools_init();
+    const std::vector<std::string> files = all_levels(levels_dir());
+    if (files.empty()) return std::fputs("tazzle-level: no levels\n", stderr), 1;
+    const int tile_w = LEVEL_SCREEN_W / 2, tile_h = LEVEL_SCREEN_H / 2;
+    const int rows = (int(files.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    const int width = tile_w * SHEET_COLUMNS, height = tile_h * rows;
+    std::vector<uint16_t> sheet(size_t(width) * size_t(height), 0);
+    static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
+    for (size_t k = 0; k < files.size(); ++k) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(files[k], &level, &bytes) != 0) return 1;
+        level_run(bytes, {}, 0, false, nullptr, 0);
+        world_draw(frame, 0);
+        const int left = int(k % SHEET_COLUMNS) * tile_w, top = int(k / SHEET_COLUMNS) * tile_h;
+        // Each sheet pixel is the mean of a 2 x 2 block, channel by channel.
+        for (int y = 0; y < tile_h; ++y)
+            for (int x = 0; x < tile_w; ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int p = frame[(2 * y + dy) * LEVEL_SCREEN_W + 2 * x + dx];
+                        r += p >> 11;
+                        g += (p >> 5) & 63;
+                        b += p & 31;
+                    }
+                sheet[size_t(top + y) * size_t(width) + size_t(left + x)] =
+                    uint16_t(((r / 4) << 11) | ((g / 4) << 5) | (b / 4));
+            }
+    }
+    if (png_write_rgb565_sized(sheet.data(), width, height, out.c_str()) != 0) {
+        std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d levels, %d x %d\n", out.c_str(), int(files.size()), width, height);
+    return 0;
+}
+
 int cmd_show(int argc, char** argv) {
     std::string file, out, cut_spec, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
     int step = 0;
@@ -677,6 +729,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return std::fputs(USAGE, stderr), 2;
     const std::string cmd = argv[1];
     if (cmd == "show") return cmd_show(argc - 2, argv + 2);
+    if (cmd == "sheet") return cmd_sheet(argc - 2, argv + 2);
     level_tools_init();
     if (cmd == "check") return cmd_check(argc - 2, argv + 2);
     if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);
