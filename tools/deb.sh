@@ -14,6 +14,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DTAZZLE_INSTALL_BINDIR=games -DTAZZLE_INSTALL_PACKDIR=share/games/tazzle \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tazzle tazzle_pack_file tazzle_dist >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tazzle tazzle_pack_file tazzle_dist \
+  tazzle-level tazzle-pack tazzle_level_packs >/dev/null
 (cd "$build" && rm -f tazzle_*.deb && cpack -G DEB >/dev/null)
 ls "$build"/tazzle_*.deb

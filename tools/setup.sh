@@ -32,6 +32,7 @@ test_packages=(
   libgtest-dev=pc:gtest_main
   libgmock-dev=pc:gmock
   libbenchmark-dev=pc:benchmark
+  libbox2d-dev=pc:box2d    # the world benchmark's peer engine (bench/, skipped without it)
   xvfb=cmd:xvfb-run        # screenshots of the real window: xvfb-run ./play
   xauth=cmd:xauth
   openbox=cmd:openbox      # the real-window test: a window manager for fullscreen,

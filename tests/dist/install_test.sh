@@ -16,7 +16,8 @@ echo "== validators"
 desktop-file-validate "$source_dir/dist/$app.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$build/dist/$app.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
   { cat "$work/appstream.txt"; fail "appstreamcli validate"; }
-groff -man -ww -z "$build/dist/tazzle.6" 2>"$work/groff.txt" || fail "groff"
+groff -man -ww -z "$build/dist/tazzle.6" "$build/dist/tazzle-level.1" "$build/dist/tazzle-pack.1" \
+  2>"$work/groff.txt" || fail "groff"
 [ ! -s "$work/groff.txt" ] || { cat "$work/groff.txt"; fail "groff warns about the man page"; }
 
 echo "== install into a prefix, then move it"
@@ -26,14 +27,23 @@ root="$work/moved"
 for f in bin/tazzle share/tazzle/tazzle2.pak share/applications/$app.desktop \
          share/metainfo/$app.metainfo.xml share/icons/hicolor/scalable/apps/$app.svg \
          share/man/man6/tazzle.6.gz share/doc/tazzle/copyright share/doc/tazzle/LICENSE \
-         share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app.png; do
+         share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app.png \
+         bin/tazzle-level bin/tazzle-pack share/man/man1/tazzle-level.1.gz share/man/man1/tazzle-pack.1.gz \
+         share/tazzle/levels/sample.tzl; do
   [ -f "$root/$f" ] || fail "not installed: $f"
 done
-for tool in tazzle-level tazzle-render-song tazzle-headless; do
+for tool in tazzle-render-song tazzle-headless; do
   [ ! -e "$root/bin/$tool" ] || fail "$tool is installed without TAZZLE_INSTALL_TOOLS"
 done
 [ "$("$root/bin/tazzle" --version)" = "tazzle $(sed -n 's/^project(tazzle VERSION \([0-9.]*\).*/\1/p' \
   "$source_dir/CMakeLists.txt")" ] || fail "--version does not print the project's version"
+
+echo "== the maker's tools work from the moved install"
+"$root/bin/tazzle-level" check "$source_dir/docs/first.txt" >/dev/null || fail "tazzle-level check"
+"$root/bin/tazzle-level" show "$source_dir/docs/first.txt" "$work/first.png" >/dev/null ||
+  fail "tazzle-level show does not find the installed pack"
+"$root/bin/tazzle-pack" 2>"$work/usage.txt" && fail "tazzle-pack without arguments succeeded"
+grep -q '^usage: tazzle-pack ' "$work/usage.txt" || fail "tazzle-pack names itself: $(cat "$work/usage.txt")"
 
 echo "== the moved install starts; the player's files go where they belong"
 mkdir -p "$work/beside" "$work/home1" "$work/home2" "$work/home3" "$work/home4"

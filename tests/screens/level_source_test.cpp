@@ -204,24 +204,44 @@ TEST(LevelSource, ShowsTheErrorLineOverTheLastFrame) {
     EXPECT_LT(text_bottom, 4 + 12 * TEXT_LINE);
 }
 
-TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
+TEST(LevelSource, ABrokenFileWaitsForASaveAndAnUnreadableOneEndsAtOnce) {
     const std::string dir = fresh_run_dir("source_refused_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
     write_text(dir + "/broken.txt", "theme forest\nnode a anchor 60 600\n");
+    write_text(dir + "/empty.txt", "");
     const struct {
         std::string path;
+        int status;           // a file that can be read opens the window whatever it holds
         const char* message;
     } cases[] = {
-        {dir + "/broken.txt", "broken.txt:2: "},
-        {dir + "/absent.txt", "cannot read"},
+        {dir + "/broken.txt", 0, "broken.txt:2: "},
+        {dir + "/empty.txt", 0, "empty.txt:1: no theme line"},
+        {dir + "/absent.txt", 1, "cannot read"},
     };
     for (const auto& c : cases) {
-        start_script(dir, "", 5000);
+        start_script(dir, "", 8000);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(1, level_flow(c.path.c_str()));
+        EXPECT_EQ(c.status, level_flow(c.path.c_str())) << c.path;
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
     }
+}
+
+TEST(LevelSource, AFileThatNeverCompiledPlaysOnceASaveMendsIt) {
+    const std::string dir = fresh_run_dir("source_mended_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    reload = Reload{dir + "/level.txt", {}, {}};
+    write_text(reload.path, "");
+    start_script(dir, "", 10000);
+    headless_call_at(5500, look, nullptr);        // the empty scene: no node
+    headless_call_at(6000, write_fixed, nullptr);
+    headless_call_at(9000, look, nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, level_flow(reload.path.c_str()));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(2u, reload.node_counts.size());
+    EXPECT_EQ(0, reload.node_counts[0]);
+    EXPECT_EQ(2, reload.node_counts[1]);
 }
 
 // ---- recording, through the program ----------------------------------------------

@@ -216,7 +216,7 @@ TEST_F(ScreenTest, KeyLayoutRowsAndSpecialKeys) {
 // play session judges it, once it can no longer be won.
 int steps_until_lost() {
     if (world_load_level(FIXTURE_LOSE_LEVEL, nullptr, 0) != 0) return -1;
-    level_outcome = 0;
+    level_outcome = 0;  // as the play session does: the loader leaves the last level's outcome
     Judge judge{};
     int steps = 0;
     while (level_outcome == 0 && steps < 100000) {

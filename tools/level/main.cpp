@@ -6,15 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "content/content.h"
 #include "gfx/gfx.h"
+#include "levelpack/levelpack.h"
 #include "levelsrc/level_format.h"
 #include "layout.h"
 #include "level_run.h"
 #include "pack/pack.h"
+#include "paths/paths.h"
 #include "png/png.h"
 #include "rate.h"
 #include "world/world.h"
@@ -28,9 +33,35 @@ const char USAGE[] =
     "       tazzle-level sheet OUT.png [--pack PAK]\n"
     "       tazzle-level dump PACK level2_N\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n"
-    "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n";
+    "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n"
+    "       tazzle-level pack DIR -o OUT.tzl [--name NAME] [--author AUTHOR] [--window STEPS]\n";
 
-std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
+// The folder this program lies in, ending in '/'.
+std::string exe_dir() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string("./");
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The campaign's level sources: assets/levels of the source tree that holds this build
+// (BUILD_DIR/../assets/levels), else of the working folder. Found when run, so the program
+// holds no path of the machine that built it.
+std::string levels_dir() {
+    for (const std::string& dir : {exe_dir() + "../assets/levels", std::string("assets/levels")}) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return "assets/levels";
+}
+
+// The game pack show draws with: the one the game would find from where this tool lies
+// ($TAZZLE_DATA_DIR, beside it as in a build, or the installed one).
+std::string default_pack() {
+    const std::string exe = exe_dir();
+    const std::string found = first_existing_file(pack_candidates(std::getenv("TAZZLE_DATA_DIR"), exe));
+    return found.empty() ? exe + PACK_FILE_NAME : found;
+}
 
 // Every levelNN.txt of a folder, in order.
 std::vector<std::string> all_levels(const std::string& dir) {
@@ -84,11 +115,12 @@ int level_number(const std::string& name) {
 
 // The widest window, up to limit steps each way, in which every cut moved alone, and all cuts
 // moved together, still win; miss describes the first move that does not.
-int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit, std::string* miss) {
+int window_held(const Level& level, const std::vector<LevelCut>& cuts, const std::vector<uint8_t>& bytes, int limit,
+                std::string* miss) {
     for (int w = 1; w <= limit; ++w) {
-        for (int k = -1; k < int(level.cuts.size()); ++k) {
+        for (int k = -1; k < int(cuts.size()); ++k) {
             for (int d : {-w, w}) {
-                std::vector<LevelCut> moved = level.cuts;
+                std::vector<LevelCut> moved = cuts;
                 for (size_t i = 0; i < moved.size(); ++i)
                     if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
                 RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
@@ -139,13 +171,23 @@ int check_readable(const std::string& name, const Level& level, const std::vecto
     return faults;
 }
 
+// A winning plan as solve lists it, with the timing window it holds ("30+": the widest measured).
+std::string won_text(const Level& level, const std::vector<LevelCut>& plan, const std::vector<uint8_t>& bytes,
+                     int won_at) {
+    std::string miss;
+    const int held = window_held(level, plan, bytes, WINDOW_LIMIT, &miss);
+    return plan_text(level, plan) + " (won at step " + std::to_string(won_at) + ", window " + std::to_string(held) +
+           (held == WINDOW_LIMIT ? "+" : "") + ")";
+}
+
 // window: the steps each cut must hold either way, or 0 for the level's own; strict: also the layout
 // and the slow replay.
 int check_one(const std::string& path, int window, bool strict) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
-    const std::string name = base_name(path);
+    // Named as given, so two files of one name in different folders stay apart.
+    const std::string& name = path;
     if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
         std::printf("%s: FAIL: the compiled level does not load\n", name.c_str());
         return -1;
@@ -183,9 +225,9 @@ int check_one(const std::string& path, int window, bool strict) {
                         c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
         return -1;
     }
-    const int need = window > 0 ? window : level_window(level_number(name));
+    const int need = window > 0 ? window : level_window(level_number(base_name(path)));
     std::string miss;
-    const int held = window_held(level, bytes, std::max(need, WINDOW_LIMIT), &miss);
+    const int held = window_held(level, level.cuts, bytes, std::max(need, WINDOW_LIMIT), &miss);
     if (held < need) {
         std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
         return -1;
@@ -206,6 +248,7 @@ int cmd_check(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
+            if (all.empty()) return std::fprintf(stderr, "tazzle-level: no levelNN.txt in %s\n", levels_dir().c_str()), 1;
             files.insert(files.end(), all.begin(), all.end());
         } else if (std::strcmp(argv[i], "--strict") == 0) {
             strict = true;
@@ -286,7 +329,7 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
         if (result.outcome != 1) return;
         ++won;
         if (shown.size() < list)
-            shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
+            shown.push_back(won_text(level, plan, bytes, result.steps));
     };
     const double all = count_plans(PACE_GRID);
     const bool sample = grid <= 0 && all > double(budget);
@@ -430,7 +473,7 @@ int cmd_solve(int argc, char** argv) {
             ++tried;
             if (r.outcome != 1) continue;
             ++won;
-            if (shown.size() < 12) shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(r.steps) + ")");
+            if (shown.size() < 12) shown.push_back(won_text(level, plan, bytes, r.steps));
         }
     }
     std::printf("%s: %d ropes, %d cuts, grid %d steps up to step %d\n", base_name(argv[0]).c_str(), ropes, cuts,
@@ -486,7 +529,7 @@ constexpr int SHEET_COLUMNS = 10;  // opening pictures a row on the contact shee
 
 // Every level's opening picture at half size, ten to a row, level 1 at the top left.
 int cmd_sheet(int argc, char** argv) {
-    std::string out, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    std::string out, pack = default_pack();
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--pack" && i + 1 < argc) pack = argv[++i];
@@ -534,7 +577,7 @@ int cmd_sheet(int argc, char** argv) {
 }
 
 int cmd_show(int argc, char** argv) {
-    std::string file, out, cut_spec, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    std::string file, out, cut_spec, pack = default_pack();
     int step = 0;
     bool trails = false, solution = false;
     for (int i = 0; i < argc; ++i) {
@@ -559,7 +602,11 @@ int cmd_show(int argc, char** argv) {
     if (!cut_spec.empty() && parse_cuts(level, cut_spec, &cuts) != 0) return 1;
 
     std::vector<std::vector<Vec2>> paths;
+    std::vector<int> kinds;  // per slot, the ball at step 0: a ball that leaves the world keeps its colour
     if (trails) {
+        level_run(bytes, {}, 0, false, nullptr, 0);
+        for (int s = 0; s < world.node_count; ++s)
+            kinds.push_back(world.nodes[s] ? int(world.nodes[s]->kind - node_kinds) : BALL_STEEL);
         RunResult whole = level_run(bytes, cuts, LEVEL_MAX_STEPS, false);
         level_run(bytes, cuts, whole.steps + 30, false, &paths, whole.steps + 30);
     }
@@ -567,8 +614,7 @@ int cmd_show(int argc, char** argv) {
     static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
     world_draw(frame, 0);
     for (size_t s = 0; s < paths.size(); ++s) {
-        const Node* n = s < size_t(world.node_count) ? world.nodes[s] : nullptr;
-        int kind = n ? int(n->kind - node_kinds) : BALL_STEEL;
+        const int kind = s < kinds.size() ? kinds[s] : BALL_STEEL;
         if (kind == BALL_ANCHOR) continue;
         for (const Vec2& p : paths[s]) {
             int x = p.x >> 16, y = p.y >> 16;
@@ -723,6 +769,68 @@ int cmd_playthrough(int argc, char** argv) {
     return 0;
 }
 
+// ---- pack ----
+
+// Every *.txt of a folder, in order.
+std::vector<std::string> level_sources(const std::string& dir) {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n[0] != '.' && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int cmd_pack(int argc, char** argv) {
+    std::string dir, out, name, author;
+    int window = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) out = argv[++i];
+        else if (a == "--name" && i + 1 < argc) name = argv[++i];
+        else if (a == "--author" && i + 1 < argc) author = argv[++i];
+        else if (a == "--window" && i + 1 < argc) {
+            window = std::atoi(argv[++i]);
+            if (window < 1) return std::fputs(USAGE, stderr), 2;
+        } else if (dir.empty() && a[0] != '-') dir = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (dir.empty() || out.empty()) return std::fputs(USAGE, stderr), 2;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (name.empty()) name = base_name(dir).substr(0, size_t(LEVELPACK_NAME_MAX));
+    if (!levelpack_name_ok(name))
+        return std::fprintf(stderr, "tazzle-level: the pack's name must be 1 to %d plain characters\n",
+                            LEVELPACK_NAME_MAX), 2;
+    if (!levelpack_author_ok(author))
+        return std::fprintf(stderr, "tazzle-level: the author must be at most %d plain characters\n",
+                            LEVELPACK_AUTHOR_MAX), 2;
+    const std::vector<std::string> files = level_sources(dir);
+    if (files.empty() || files.size() > size_t(LEVELPACK_MAX_LEVELS))
+        return std::fprintf(stderr, "tazzle-level: %s holds %zu level sources; a pack takes 1 to %d\n", dir.c_str(),
+                            files.size(), LEVELPACK_MAX_LEVELS), 1;
+    // Every level must pass the check before it goes into a pack.
+    int failed = 0;
+    std::vector<Level> levels;
+    for (const std::string& f : files) {
+        failed += check_one(f, window, false) != 0;
+        Level level;
+        std::string error;
+        if (level_parse_file(f, &level, &error) == 0) levels.push_back(level);
+    }
+    if (failed) return std::fprintf(stderr, "tazzle-level: %d of %zu levels failed; no pack written\n", failed,
+                                    files.size()), 1;
+    ko_packwriter pack;
+    pack.bytes = levelpack_build(name, author, levels);
+    if (pack.save(out.c_str()) != 0) return std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str()), 1;
+    std::printf("%s: level pack \"%s\", %zu levels, %zu bytes\n", out.c_str(), name.c_str(), levels.size(),
+                pack.bytes.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -736,6 +844,7 @@ int main(int argc, char** argv) {
     if (cmd == "dump") return cmd_dump(argc - 2, argv + 2);
     if (cmd == "playthrough") return cmd_playthrough(argc - 2, argv + 2);
     if (cmd == "rate") return cmd_rate(argc - 2, argv + 2);
+    if (cmd == "pack") return cmd_pack(argc - 2, argv + 2);
     std::fputs(USAGE, stderr);
     return 2;
 }
