@@ -16,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "levelpack/levelpack.h"
 #include "levelsrc/level_format.h"
+#include "layout.h"
 #include "level_run.h"
 #include "pack/pack.h"
 #include "paths/paths.h"
@@ -26,9 +27,10 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check [--window STEPS] FILE...|all\n"
+    "usage: tazzle-level check [--window STEPS] [--strict] FILE...|all\n"
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
+    "       tazzle-level sheet OUT.png [--pack PAK]\n"
     "       tazzle-level dump PACK level2_N\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n"
     "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n"
@@ -133,6 +135,42 @@ int window_held(const Level& level, const std::vector<LevelCut>& cuts, const std
     return limit;
 }
 
+constexpr int REPLAY_GAP = 60;  // steps between cuts a slower player copying "Watch solution" takes
+
+// Every trap of the level must lose; prints each that wins or never ends and returns how many do.
+int check_traps(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const LevelTrap& t : level.traps) {
+        RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
+        if (r.outcome != -1) {
+            std::printf("%s: FAIL: the trap on line %d (%s) %s at step %d\n", name.c_str(), t.line,
+                        plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
+            ++faults;
+        }
+    }
+    return faults;
+}
+
+// The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and
+// the recorded solution still wins with each gap between cuts stretched to a second. Prints each
+// fault; returns how many.
+int check_readable(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const std::string& f : level_layout_faults(level, bytes)) {
+        std::printf("%s: FAIL: layout: %s\n", name.c_str(), f.c_str());
+        ++faults;
+    }
+    std::vector<LevelCut> slow = level.cuts;
+    for (size_t k = 1; k < slow.size(); ++k) slow[k].step = std::max(slow[k].step, slow[k - 1].step + REPLAY_GAP);
+    RunResult r = level_run(bytes, slow, LEVEL_MAX_STEPS, false);
+    if (r.outcome != 1) {
+        std::printf("%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d\n", name.c_str(),
+                    REPLAY_GAP, plan_text(level, slow).c_str(), outcome_text(r.outcome), r.steps);
+        ++faults;
+    }
+    return faults;
+}
+
 // A winning plan as solve lists it, with the timing window it holds ("30+": the widest measured).
 std::string won_text(const Level& level, const std::vector<LevelCut>& plan, const std::vector<uint8_t>& bytes,
                      int won_at) {
@@ -142,8 +180,9 @@ std::string won_text(const Level& level, const std::vector<LevelCut>& plan, cons
            (held == WINDOW_LIMIT ? "+" : "") + ")";
 }
 
-// window: the steps each cut must hold either way, or 0 for the level's own.
-int check_one(const std::string& path, int window) {
+// window: the steps each cut must hold either way, or 0 for the level's own; strict: also the layout
+// and the slow replay.
+int check_one(const std::string& path, int window, bool strict) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
@@ -193,6 +232,8 @@ int check_one(const std::string& path, int window) {
         std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
         return -1;
     }
+    if (check_traps(name, level, bytes) != 0) return -1;
+    if (strict && check_readable(name, level, bytes) != 0) return -1;
     std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
                 "(needs %d)\n",
                 name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
@@ -203,11 +244,14 @@ int check_one(const std::string& path, int window) {
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
     int window = 0;
+    bool strict = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
             if (all.empty()) return std::fprintf(stderr, "tazzle-level: no levelNN.txt in %s\n", levels_dir().c_str()), 1;
             files.insert(files.end(), all.begin(), all.end());
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            strict = true;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
             if (window < 1) return std::fputs(USAGE, stderr), 2;
@@ -220,7 +264,7 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f, window) != 0;
+    for (const std::string& f : files) failed += check_one(f, window, strict) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
@@ -481,6 +525,57 @@ uint16_t trail_colour(int kind) {
     }
 }
 
+constexpr int SHEET_COLUMNS = 10;  // opening pictures a row on the contact sheet, each at half size
+
+// Every level's opening picture at half size, ten to a row, level 1 at the top left.
+int cmd_sheet(int argc, char** argv) {
+    std::string out, pack = default_pack();
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--pack" && i + 1 < argc) pack = argv[++i];
+        else if (out.empty()) out = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (out.empty()) return std::fputs(USAGE, stderr), 2;
+    if (open_pack(pack.c_str()) != 0) return 1;
+    level_tools_init();
+    const std::vector<std::string> files = all_levels(levels_dir());
+    if (files.empty()) return std::fputs("tazzle-level: no levels\n", stderr), 1;
+    const int tile_w = LEVEL_SCREEN_W / 2, tile_h = LEVEL_SCREEN_H / 2;
+    const int rows = (int(files.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    const int width = tile_w * SHEET_COLUMNS, height = tile_h * rows;
+    std::vector<uint16_t> sheet(size_t(width) * size_t(height), 0);
+    static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
+    for (size_t k = 0; k < files.size(); ++k) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(files[k], &level, &bytes) != 0) return 1;
+        level_run(bytes, {}, 0, false, nullptr, 0);
+        world_draw(frame, 0);
+        const int left = int(k % SHEET_COLUMNS) * tile_w, top = int(k / SHEET_COLUMNS) * tile_h;
+        // Each sheet pixel is the mean of a 2 x 2 block, channel by channel.
+        for (int y = 0; y < tile_h; ++y)
+            for (int x = 0; x < tile_w; ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int p = frame[(2 * y + dy) * LEVEL_SCREEN_W + 2 * x + dx];
+                        r += p >> 11;
+                        g += (p >> 5) & 63;
+                        b += p & 31;
+                    }
+                sheet[size_t(top + y) * size_t(width) + size_t(left + x)] =
+                    uint16_t(((r / 4) << 11) | ((g / 4) << 5) | (b / 4));
+            }
+    }
+    if (png_write_rgb565_sized(sheet.data(), width, height, out.c_str()) != 0) {
+        std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d levels, %d x %d\n", out.c_str(), int(files.size()), width, height);
+    return 0;
+}
+
 int cmd_show(int argc, char** argv) {
     std::string file, out, cut_spec, pack = default_pack();
     int step = 0;
@@ -721,7 +816,7 @@ int cmd_pack(int argc, char** argv) {
     int failed = 0;
     std::vector<Level> levels;
     for (const std::string& f : files) {
-        failed += check_one(f, window) != 0;
+        failed += check_one(f, window, false) != 0;
         Level level;
         std::string error;
         if (level_parse_file(f, &level, &error) == 0) levels.push_back(level);
@@ -742,6 +837,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return std::fputs(USAGE, stderr), 2;
     const std::string cmd = argv[1];
     if (cmd == "show") return cmd_show(argc - 2, argv + 2);
+    if (cmd == "sheet") return cmd_sheet(argc - 2, argv + 2);
     level_tools_init();
     if (cmd == "check") return cmd_check(argc - 2, argv + 2);
     if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);
