@@ -11,7 +11,7 @@ seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
 jobs="${TAZZLE_FUZZ_JOBS:-$(nproc)}"
 timeout_s=30  # an input that takes longer than this (wall clock, on a busy machine too) counts as a hang
-targets=(pack level image sample midi midimap save script levelsrc)
+targets=(pack level image sample midi midimap save script levelsrc levelpack)
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "tools/fuzz.sh: clang is not installed (tools/setup.sh installs it)" >&2
@@ -26,7 +26,7 @@ fi
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 fi
-cmake --build build -j"$(nproc)" --target tazzle_pack_file tazzle-level >/dev/null
+cmake --build build -j"$(nproc)" --target tazzle_pack_file tazzle-level tazzle_level_packs >/dev/null
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZZLE_FUZZ=ON \
   -DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF -DTAZZLE_BUILD_PACK=OFF "${launcher[@]}" >/dev/null
@@ -38,6 +38,8 @@ mkdir -p "$out/findings"
 "$out/fuzz/fuzz_seeds" build/tazzle2.pak "$out/seeds"
 mkdir -p "$out/seeds/levelsrc"
 cp assets/levels/*.txt "$out/seeds/levelsrc/"
+mkdir -p "$out/seeds/levelpack"
+cp build/levels/*.tzl "$out/seeds/levelpack/"
 build/tazzle-level playthrough "$out/seeds/script/playthrough.script" >/dev/null
 export TAZZLE_FUZZ_PACK="$PWD/build/tazzle2.pak"
 

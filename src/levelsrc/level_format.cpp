@@ -390,6 +390,31 @@ struct Parser {
         return 0;
     }
 
+    // trap ROPE@STEP ...: each rope once, in order, at least 2 steps apart, like the recorded solution.
+    int trap_line() {
+        if (words.size() < 2) return fail("trap ROPE@STEP [ROPE@STEP ...]");
+        LevelTrap t{{}, line};
+        for (size_t i = 1; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            const size_t at = w.find('@');
+            if (at == std::string::npos || at == 0) return fail("bad trap cut \"" + w + "\" (ROPE@STEP)");
+            LevelCut c{};
+            const std::string rope = w.substr(0, at), step = w.substr(at + 1);
+            c.rope = -1;
+            for (size_t k = 0; k < level->ropes.size(); ++k)
+                if (level->ropes[k].name == rope) c.rope = int32_t(k);
+            if (c.rope < 0) return fail("unknown rope \"" + rope + "\"");
+            if (!parse_int(step, 0, LEVEL_MAX_STEPS, &c.step)) return fail("bad step \"" + step + "\" (0..3600)");
+            for (const LevelCut& d : t.cuts)
+                if (d.rope == c.rope) return fail("the rope \"" + rope + "\" is cut twice");
+            if (!t.cuts.empty() && c.step < t.cuts.back().step + 2)
+                return fail("cuts come in order, at least 2 steps apart");
+            t.cuts.push_back(c);
+        }
+        level->traps.push_back(t);
+        return 0;
+    }
+
     int parse(const std::string& text) {
         std::istringstream in(text);
         std::string raw;
@@ -415,7 +440,8 @@ struct Parser {
             else if (key == "platform") r = image_line(true);
             else if (key == "image") r = image_line(false);
             else if (key == "cut") r = cut_line();
-            else r = fail("unknown line \"" + key + "\" (theme idea rig node rope platform image cut)");
+            else if (key == "trap") r = trap_line();
+            else r = fail("unknown line \"" + key + "\" (theme idea rig node rope platform image cut trap)");
             if (r < 0) return -1;
         }
         return 0;
@@ -665,5 +691,10 @@ std::string level_format(const Level& level) {
         o << "\n";
     }
     for (const LevelCut& c : level.cuts) o << "cut " << level.ropes[size_t(c.rope)].name << " " << c.step << "\n";
+    for (const LevelTrap& t : level.traps) {
+        o << "trap";
+        for (const LevelCut& c : t.cuts) o << " " << level.ropes[size_t(c.rope)].name << "@" << c.step;
+        o << "\n";
+    }
     return o.str();
 }

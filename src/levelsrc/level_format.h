@@ -11,6 +11,7 @@
 //   platform NAME KIND X Y [layer L] [drift VX VY FROM UNTIL]
 //   image NAME KIND X Y [layer L] [drift VX VY FROM UNTIL]
 //   cut ROPE STEP                    the recorded solution, one line a cut, in order
+//   trap ROPE@STEP [ROPE@STEP ...]   a natural wrong plan that must lose, one line a plan
 //
 // Numbers are pixels (decimals allowed); every object has a name of its own.
 #pragma once
@@ -68,6 +69,12 @@ struct LevelCut {
     int32_t step;  // world steps run before the cut
 };
 
+// A wrong plan a player is likely to try, which the level must not let win.
+struct LevelTrap {
+    std::vector<LevelCut> cuts;  // in order
+    int line;                    // source line, for messages
+};
+
 struct Level {
     int theme = LEVEL_NO_THEME;
     std::string idea;
@@ -76,6 +83,7 @@ struct Level {
     std::vector<LevelRope> ropes;
     std::vector<LevelImage> images;
     std::vector<LevelCut> cuts;
+    std::vector<LevelTrap> traps;
 };
 
 // Reads a level source; 0, or -1 with *error as "path:line: what".

@@ -18,7 +18,10 @@ enum {
     MSG_MOUSEMOVE = 0x200,     // stylus moved (x, y in screen pixels)
     MSG_LBUTTONDOWN = 0x201,   // stylus touched
     MSG_LBUTTONUP = 0x202,     // stylus lifted
+    MSG_RBUTTONDOWN = 0x204,   // a mouse's right button went down (x, y in screen pixels)
+    MSG_MOUSEWHEEL = 0x20A,    // a mouse wheel turned: x notches, more than 0 away from the player
     MSG_PAUSE_REQUEST = 0x8001,  // the player can no longer see the game: pause it if a level runs
+    MSG_HOVER = 0x8002,        // a mouse moved with no button down (x, y in screen pixels); touch never sends it
 };
 
 // Key codes of MSG_KEYDOWN and MSG_KEYUP; letters and digits are their upper-case characters.
@@ -33,6 +36,7 @@ enum {
     PLAT_KEY_RIGHT = 0x27,  // arrow right
     PLAT_KEY_DOWN = 0x28,  // arrow down
     PLAT_KEY_DELETE = 0x2E,  // Delete
+    PLAT_KEY_F1 = 0x70,  // F1
     PLAT_KEY_F11 = 0x7A,  // F11
 };
 

@@ -8,7 +8,12 @@
 #include "platform/platform.h"
 
 int png_write_rgb565(const uint16_t* pixels, const char* path) {
-    const int count = PLAT_SCREEN_W * PLAT_SCREEN_H;
+    return png_write_rgb565_sized(pixels, PLAT_SCREEN_W, PLAT_SCREEN_H, path);
+}
+
+int png_write_rgb565_sized(const uint16_t* pixels, int width, int height, const char* path) {
+    if (width <= 0 || height <= 0) return -1;
+    const int count = width * height;
     std::vector<uint8_t> rgb(size_t(count) * 3);
     for (int i = 0; i < count; ++i) {
         const int p = pixels[i];
@@ -20,8 +25,8 @@ int png_write_rgb565(const uint16_t* pixels, const char* path) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = PLAT_SCREEN_W;
-    image.height = PLAT_SCREEN_H;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
     image.format = PNG_FORMAT_RGB;
     const int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);

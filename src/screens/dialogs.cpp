@@ -40,7 +40,7 @@ int pause_choice(int kind, int x, int y, int* highlight) {
 
 int run_pause_menu() { return run_pause_menu_from(-1); }
 
-int run_pause_menu_from(int highlight) {
+int run_pause_menu_from(int highlight, int keys_first) {
     ko_log(LOG_PROGRESS, "screen: pause menu");
     static const char* const images[] = {"Plank1", "Font_Regular", "Button_Red_On", "Button_Green_On", nullptr};
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
@@ -52,17 +52,32 @@ int run_pause_menu_from(int highlight) {
         frame_ticks();
         draw_image("Plank1", 0, 96, BLIT_COPY);
         for (int i = 0; i < PAUSE_ENTRIES; ++i) {
-            // The entry the keyboard would choose is drawn in white.
-            if (i == highlight)
+            // The entry the keyboard would choose is drawn in white on a dark band.
+            if (i == highlight) {
+                draw_choice_band(71, pause_entries[i].y - 2, 169, pause_entries[i].y + 18);
                 font_preset_title();
-            else
+            } else {
                 font_preset_regular();
+            }
+            draw_hover(70, 170, pause_entries[i].y - 1, pause_entries[i].y + 17);
             font_print(pause_entries[i].x, pause_entries[i].y, frame_buffer, "%s", pause_entries[i].text);
         }
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
+        if (keys_first) {
+            keys_first = 0;
+            forward_quit(quit);
+            run_keys_page();
+            continue;  // the quit message, if any, is back on the queue
+        }
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             const int choice = pause_choice(kind, x, y, &highlight);
             if (choice >= 0) {
                 play_click("snd_OK");
@@ -103,6 +118,8 @@ int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_
             draw_image("Button_Green_On", 224, 214, BLIT_KEY);
             font_print(220 - font_width("%s", yes_label), 216, frame_buffer, "%s", yes_label);
         }
+        draw_hover(-1, 80, 211, 229);
+        draw_hover(160, 240, 211, 229);
         frame_present();
         const int quit = pump_messages() < 0;
         int kind, x, y;

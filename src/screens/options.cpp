@@ -1,8 +1,12 @@
 // The game options: music and effects switches, the level chooser, BEGIN,
 // and the progression after every level (save, endgame, fade back in).
+#include <cstdio>
+#include <string>
+
 #include "base/ko_log.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
+#include "levelpack/levelpack.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -14,36 +18,108 @@ constexpr int FADE_IN_TICKS = 5000;     // the options and the title song come b
 constexpr int FULL_LEVEL = 256;         // frame_fade level that leaves the picture as it is
 constexpr int VOLUME_PER_LEVEL = 256;   // music volume for one fade level
 
-// Plays the chosen level, restarting while asked; the result as the options act on it:
-// 1 to go on fading in, 0 to go back to the player select, or -1 for the options to return -1.
+// Plays the chosen level, restarting while asked, and the next one at once when asked; the result
+// as the options act on it: 1 to go on fading in, 0 to go back to the player select, or -1 for the
+// options to return -1.
 int play_level(PlayerRecord* record, int slot, int* choice) {
     int result;
+    bool taken = false;
     do {
-        result = run_play_session(record, slot, *choice);
-        ko_log(LOG_PROGRESS, "level %d: %s", *choice, result == 1 ? "won" : result == 0 ? "restarted" : "left");
-    } while (result == 0);
-    if (result == 1) {
-        *choice += 1;
-        if (*choice > record->level) record->level = *choice;
-    }
-    // Another copy of the game may have put another player in the slot meanwhile: the player
-    // select shows who is there now.
-    const bool taken = player_save(record, slot) == SAVE_REFUSED;
-    if (result == 1 && *choice == LAST_LEVEL + 1) {
-        run_endgame();
-        return -1;
-    }
+        do {
+            result = run_play_session(record, slot, *choice);
+            ko_log(LOG_PROGRESS, "level %d: %s", *choice, result >= 1 ? "won" : result == 0 ? "restarted" : "left");
+        } while (result == 0);
+        if (result >= 1) {
+            *choice += 1;
+            if (*choice > record->level) record->level = *choice;
+        }
+        // Another copy of the game may have put another player in the slot meanwhile: the player
+        // select shows who is there now.
+        taken = player_save(record, slot) == SAVE_REFUSED;
+        if (result >= 1 && *choice == LAST_LEVEL + 1) {
+            run_endgame();
+            return -1;
+        }
+    } while (result == PLAY_NEXT && !taken);
     if (result < -1) return -1;
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     return taken ? 0 : 1;
 }
 
-// What an options event asks for.
-enum OptionsAction { OPT_NONE, OPT_MUSIC, OPT_SFX, OPT_DOWN, OPT_UP, OPT_BACK, OPT_BEGIN };
+// The pack row, shown only while level packs are present: arrows at either end, the name between.
+constexpr int PACK_ROW_Y = 98;
+constexpr int PACK_LEFT_X = 14, PACK_RIGHT_X = 210;
+constexpr int PACK_TEXT_LEFT = 32, PACK_TEXT_RIGHT = 208;
+constexpr char CAMPAIGN_NAME[] = "Campaign";
 
-OptionsAction options_action(int kind, int x, int y) {
+std::string progress_file(int slot) {
+    char file[32];
+    std::snprintf(file, sizeof file, LEVELPACK_PROGRESS_FILE, slot);
+    return save_path(file);
+}
+
+// The highest level the player may choose in level pack `pack` (1-based), within its levels and one more.
+int pack_reached(const PlayerRecord* record, int slot, int pack) {
+    const LevelPack& p = level_packs[size_t(pack - 1)];
+    const int level = levelpack_progress_get(progress_file(slot), record->name, p.key);
+    return level > int(p.levels.size()) + 1 ? int(p.levels.size()) + 1 : level;
+}
+
+// Plays level `choice` of level pack `pack` and keeps the progress in the pack's own record:
+// the player file is not touched. 1 to go on fading in, or -1 for the options to return -1.
+int play_pack_level(const PlayerRecord* record, int slot, int pack, int* choice, int* reached) {
+    const LevelPack& p = level_packs[size_t(pack - 1)];
+    const LevelPackLevel& l = p.levels[size_t(*choice - 1)];
+    PlaySource level{l.level, l.solution, l.song, "", nullptr, nullptr, nullptr, nullptr};
+    int result;
+    do {
+        result = run_pack_level(&level, -(pack * 100 + *choice));
+        ko_log(LOG_PROGRESS, "%s level %d: %s", p.name.c_str(), *choice,
+               result == 1 ? "won" : result == 0 ? "restarted" : "left");
+    } while (result == 0);
+    if (result == 1) {
+        *choice += 1;
+        if (*choice > *reached) {
+            *reached = *choice;
+            // As with the player files, only the copy of the game that holds the folder's lock saves.
+            if (save_may_write() && levelpack_progress_set(progress_file(slot), record->name, p.key, *reached) != 0)
+                ko_log(LOG_ERROR, "%s: the progress could not be saved", p.name.c_str());
+        }
+    }
+    if (result < -1) return -1;
+    ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
+    return 1;
+}
+
+// The pack's name cut to the room between the arrows, centred.
+void draw_pack_name(const std::string& name) {
+    std::string shown = name;
+    while (!shown.empty() && font_width("%s", shown.c_str()) > PACK_TEXT_RIGHT - PACK_TEXT_LEFT) shown.pop_back();
+    const int w = font_width("%s", shown.c_str());
+    font_print((PACK_TEXT_LEFT + PACK_TEXT_RIGHT - w) / 2, PACK_ROW_Y + 2, frame_buffer, "%s", shown.c_str());
+}
+
+// What an options event asks for.
+enum OptionsAction { OPT_NONE, OPT_MUSIC, OPT_SFX, OPT_DOWN, OPT_UP, OPT_BACK, OPT_BEGIN, OPT_PACK_DOWN, OPT_PACK_UP };
+
+// The tap areas (bounds as tap_within takes them), outlined too while a mouse points into one.
+struct TapArea {
+    int left, right, top, bottom;
+    OptionsAction action;
+};
+const TapArea tap_areas[] = {{-1, 100, 152, 170, OPT_MUSIC}, {-1, 100, 176, 194, OPT_SFX},
+                             {55, 73, 117, 135, OPT_DOWN},   {167, 185, 117, 135, OPT_UP},
+                             {-1, 100, 213, 231, OPT_BACK},  {190, 240, 213, 231, OPT_BEGIN}};
+// The pack row's arrows, there only while level packs are present.
+const TapArea pack_areas[] = {
+    {PACK_LEFT_X - 3, PACK_LEFT_X + 15, PACK_ROW_Y - 3, PACK_ROW_Y + 15, OPT_PACK_DOWN},
+    {PACK_RIGHT_X - 3, PACK_RIGHT_X + 15, PACK_ROW_Y - 3, PACK_ROW_Y + 15, OPT_PACK_UP}};
+
+OptionsAction options_action(int kind, int x, int y, bool pack_row) {
     if (kind == INPUT_KEY) {
         switch (x) {
+        case PLAT_KEY_UP: return pack_row ? OPT_PACK_DOWN : OPT_NONE;
+        case PLAT_KEY_DOWN: return pack_row ? OPT_PACK_UP : OPT_NONE;
         case 'M': return OPT_MUSIC;
         case 'S': return OPT_SFX;
         case PLAT_KEY_LEFT: return OPT_DOWN;
@@ -53,13 +129,13 @@ OptionsAction options_action(int kind, int x, int y) {
         default: return OPT_NONE;
         }
     }
+    if (kind == INPUT_WHEEL) return x > 0 ? OPT_UP : OPT_DOWN;  // the wheel steps the level
     if (kind != INPUT_DOWN) return OPT_NONE;
-    if (tap_within(x, y, -1, 100, 152, 170)) return OPT_MUSIC;
-    if (tap_within(x, y, -1, 100, 176, 194)) return OPT_SFX;
-    if (tap_within(x, y, 55, 73, 117, 135)) return OPT_DOWN;
-    if (tap_within(x, y, 167, 185, 117, 135)) return OPT_UP;
-    if (tap_within(x, y, -1, 100, 213, 231)) return OPT_BACK;
-    if (tap_within(x, y, 190, 240, 213, 231)) return OPT_BEGIN;
+    if (pack_row)
+        for (const TapArea& a : pack_areas)
+            if (tap_within(x, y, a.left, a.right, a.top, a.bottom)) return a.action;
+    for (const TapArea& a : tap_areas)
+        if (tap_within(x, y, a.left, a.right, a.top, a.bottom)) return a.action;
     return OPT_NONE;
 }
 
@@ -74,6 +150,10 @@ int run_game_options(PlayerRecord* record, int slot) {
     if (screen_require_images(images) < 0) return SCREEN_MISSING;
     int choice = record->level > 1 ? record->level : 1;
     int fade = 0;
+    // 0 the campaign, else a level pack; with none present the row is not drawn and nothing changes.
+    const int pack_count = int(level_packs.size());
+    int pack = 0;
+    int reached = record->level;  // the highest level the chosen pack allows
     input_clear();
     frame_ticks();
     for (;;) {
@@ -81,6 +161,13 @@ int run_game_options(PlayerRecord* record, int slot) {
         draw_menu_backdrop();
         font_preset_regular();
         font_print(4, 69, frame_buffer, "Game Options");
+        if (pack_count > 0) {
+            draw_image("Button_Left", PACK_LEFT_X, PACK_ROW_Y, BLIT_KEY);
+            draw_image("Button_Right", PACK_RIGHT_X, PACK_ROW_Y, BLIT_KEY);
+            font_preset_small();
+            draw_pack_name(pack == 0 ? CAMPAIGN_NAME : level_packs[size_t(pack - 1)].name);
+            font_preset_regular();
+        }
         draw_image("Button_Left", 58, 120, BLIT_KEY);
         draw_image("Button_Right", 170, 120, BLIT_KEY);
         font_print(82, 120, frame_buffer, "LEVEL: %d", choice);
@@ -92,6 +179,9 @@ int run_game_options(PlayerRecord* record, int slot) {
         draw_button_bar();
         font_print(20, 217, frame_buffer, "BACK");
         font_print(190, 217, frame_buffer, "BEGIN");
+        for (const TapArea& a : tap_areas) draw_hover(a.left, a.right, a.top, a.bottom);
+        if (pack_count > 0)
+            for (const TapArea& a : pack_areas) draw_hover(a.left, a.right, a.top, a.bottom);
         if (fade != 0) {
             int level = fade * FULL_LEVEL / FADE_IN_TICKS;
             if (level > FULL_LEVEL) level = FULL_LEVEL;
@@ -101,10 +191,16 @@ int run_game_options(PlayerRecord* record, int slot) {
             if (fade > FADE_IN_TICKS) fade = 0;
         }
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
-            const OptionsAction action = options_action(kind, x, y);
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
+            const OptionsAction action = options_action(kind, x, y, pack_count > 0);
             if (action == OPT_MUSIC) {
                 play_click("snd_OK");
                 settings.music_off = 1 - settings.music_off;
@@ -118,15 +214,25 @@ int run_game_options(PlayerRecord* record, int slot) {
                 choice = choice - 1 < 1 ? 1 : choice - 1;
             } else if (action == OPT_UP) {
                 play_click("snd_OK");
-                choice = choice + 1 > record->level ? record->level : choice + 1;
+                choice = choice + 1 > reached ? reached : choice + 1;
+            } else if (action == OPT_PACK_DOWN || action == OPT_PACK_UP) {
+                play_click("snd_OK");
+                pack = (pack + (action == OPT_PACK_UP ? 1 : pack_count)) % (pack_count + 1);
+                reached = pack == 0 ? record->level : pack_reached(record, slot, pack);
+                choice = reached > 1 ? reached : 1;
             } else if (action == OPT_BACK) {
                 play_click("snd_Cancel");
                 forward_quit(quit);
                 return 0;
-            } else if (action == OPT_BEGIN && choice <= LAST_LEVEL) {
+            } else if (action == OPT_BEGIN && pack == 0 && choice <= LAST_LEVEL) {
                 forward_quit(quit);
                 const int played = play_level(record, slot, &choice);
                 if (played <= 0) return played;
+                reached = record->level;
+                fade = 1;
+            } else if (action == OPT_BEGIN && pack > 0 && choice <= int(level_packs[size_t(pack - 1)].levels.size())) {
+                forward_quit(quit);
+                if (play_pack_level(record, slot, pack, &choice, &reached) < 0) return -1;
                 fade = 1;
             }
         }

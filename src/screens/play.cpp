@@ -1,5 +1,6 @@
 // The play session: the "Ready" introduction, then the level in real time
 // with fixed world steps, rope selection and cutting, and the pause menu.
+// An attempt that can no longer be won ends as a lost one does.
 // After the third failure in a row on one level the failure screen offers
 // "Watch solution", a replay of the level's recorded cuts. A level played from
 // its source is looked at once a second and reloaded when it changes.
@@ -10,6 +11,7 @@
 #include "audio/audio.h"
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
+#include "judge/judge.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -38,7 +40,8 @@ constexpr int SELECT_LEAD_STEPS = 30;   // a replayed cut's rope is selected hal
 constexpr int REPLAY_END_TICKS = 20000; // a replay that has ended closes after two seconds
 constexpr int POLL_TICKS = 10000;       // a level source is looked at once a second of frame time
 constexpr int CHANGED = 1;              // the introduction stopped because the level source changed
-constexpr int PAUSE_QUIT = -2;          // the pause menu's Quit during a source session
+constexpr int RESUMED = -2;             // the pause menu's Resume: play goes on
+constexpr int PAUSE_QUIT = -3;          // the pause menu's Quit during a source session
 
 // The "Watch solution" button, and the width text lines may take.
 constexpr int HINT_LEFT = 56, HINT_TOP = 176, HINT_RIGHT = 184, HINT_BOTTOM = 200;
@@ -73,6 +76,7 @@ struct Attempt {
     bool broken = false;            // the level source does not compile; play waits
     size_t next_cut = 0;            // the replay's next cut
     std::vector<LevelCut> cuts;     // the player's cuts, or the replay's
+    Judge judge{};                  // whether the attempt can still be won
 };
 
 int clamp_level(int level) {
@@ -125,17 +129,8 @@ std::vector<LevelCut> find_solution(const Session& s) {
     return cuts;
 }
 
-// Halves a rectangle's brightness twice, as a backing for text.
-void shade_box(int left, int top, int right, int bottom) {
-    for (int y = top < 0 ? 0 : top; y < bottom && y < SCREEN_H; ++y)
-        for (int x = left < 0 ? 0 : left; x < right && x < SCREEN_W; ++x) {
-            uint16_t& p = frame_buffer[y * SCREEN_W + x];
-            p = uint16_t((p >> 2) & 0x39E7);
-        }
-}
-
 void print_centred(int y, const char* text) {
-    font_preset_small();
+    font_preset_note();
     const int w = font_width("%s", text);
     font_print((SCREEN_W - (w > 0 ? w : 0)) / 2, y, frame_buffer, "%s", text);
 }
@@ -150,7 +145,7 @@ void draw_hint_button() {
         frame_buffer[y * SCREEN_W + HINT_LEFT] = BUTTON_EDGE;
         frame_buffer[y * SCREEN_W + HINT_RIGHT - 1] = BUTTON_EDGE;
     }
-    print_centred(HINT_TOP + 8, "Watch solution");
+    print_centred(HINT_TOP + 8, keys_shown ? "Watch solution (H)" : "Watch solution");
 }
 
 void draw_solution_label() {
@@ -160,7 +155,7 @@ void draw_solution_label() {
 
 // The source's error over the frozen picture, broken into lines that fit the screen.
 void draw_error(const std::string& text) {
-    font_preset_small();
+    font_preset_note();
     std::vector<std::string> lines(1);
     for (char c : text) {
         std::string next = lines.back() + c;
@@ -202,6 +197,15 @@ int run_introduction(Session* s) {
         const int ticks = frame_ticks();
         intro += ticks;
         if (take_messages_until_quit() < 0) return -1;
+        // Space or Return skips to play, with the level's song at full volume.
+        bool skip = false;
+        int kind, x, y;
+        while (input_pop(&kind, &x, &y)) skip = skip || key_go(kind, x);
+        if (skip) {
+            if (!song_started) ko_midi_play(packsys->getres(TAG_MIDI, song));
+            ko_midi_setvolume(FULL_LEVEL * VOLUME_PER_LEVEL);
+            return 0;
+        }
         if (source_changed(s, ticks)) {
             if (!song_started) ko_midi_play(packsys->getres(TAG_MIDI, song));
             ko_midi_setvolume(FULL_LEVEL * VOLUME_PER_LEVEL);
@@ -255,10 +259,12 @@ void take_change(Session* s, Attempt* a) {
             std::snprintf(song, sizeof song, "Music_%d", (s->song - 1) % SONG_COUNT + 1);
             ko_midi_play(packsys->getres(TAG_MIDI, song));
         }
+        if (!a->replay && a->end_time == 0 && !a->cuts.empty() && s->source->ended) s->source->ended(s->source, 0);
         restart_attempt(*s, a, false, {});
         if (streak_level == s->level) streak_count = 0;  // a changed level is a new one to fail at
     } else if (!a->broken) {
         a->broken = true;
+        if (a->total == 0) world_draw(frame_buffer, 0);  // broken before play began: the level as it stands
         std::memcpy(broken_picture, frame_buffer, sizeof frame_buffer);
     }
     s->change = 0;
@@ -293,6 +299,7 @@ void note_end(const Session& s, Attempt* a) {
         streak_count = 0;
     }
     streak_count = level_outcome == -1 ? streak_count + 1 : 0;
+    if (s.source && s.source->ended) s.source->ended(s.source, level_outcome);
     if (level_outcome == 1 && s.source && s.source->won) s.source->won(s.source, a->cuts);
     a->hint = level_outcome == -1 && streak_count >= HINT_FAILURES && !find_solution(s).empty();
 }
@@ -359,12 +366,12 @@ int play_level(Session* s) {
     Attempt a;
     if (intro == CHANGED) take_change(s, &a);
     int quit = 0;
-    // The pause menu, as the menu button opens it: -2 to go on, else the session's result.
-    auto pause = [&](int highlight) {
+    // The pause menu, as the menu button opens it: RESUMED to go on, else the session's result.
+    auto pause = [&](int highlight, int keys_first) {
         forward_quit(quit);
-        const int choice = run_pause_menu_from(highlight);
+        const int choice = run_pause_menu_from(highlight, keys_first);
         pause_requested = 0;  // the player has seen the menu
-        if (choice == 0) return -2;
+        if (choice == 0) return RESUMED;
         if (choice == 1) return 0;
         if (choice == 2) {
             fade_out_keeping_quit(CLOSE_FADE);
@@ -385,6 +392,8 @@ int play_level(Session* s) {
                 if (a.replay) replay_cuts(&a, snd_cut);
                 world_step(0);
                 a.stepped += STEP_TICKS;
+                // An attempt that can no longer be won ends as a lost one does.
+                if (level_outcome == 0 && judge_update(&a.judge) != JUDGE_RUNNING) level_outcome = -1;
             }
             if (a.replay) replay_cuts(&a, snd_cut);
             world_draw(frame_buffer, 0);
@@ -425,7 +434,7 @@ int play_level(Session* s) {
         while (input_pop(&kind, &x, &y)) {
             const bool tap = kind == INPUT_DOWN;
             const bool key = kind == INPUT_KEY;
-            if (!tap && !key) continue;
+            if (!tap && !key && !keys_page_asked(kind, x)) continue;  // a typed '?' asks for the keys page
             const bool escape = key_pressed(kind, x, PLAT_KEY_ESCAPE);
             if (a.replay) {  // a tap or Esc stops the replay; the level then starts again for the player
                 if (!tap && !escape) continue;
@@ -445,11 +454,19 @@ int play_level(Session* s) {
                 break;
             }
             if (a.end_time != 0 && !a.broken) {
-                // Return, Space and Esc stand for the tap that closes the finished level.
+                // R plays the level again at once. Return plays it again after a failure and goes on
+                // to the next level after a win; Space and Esc stand for the tap that closes it.
+                if (key_pressed(kind, x, 'R')) {
+                    play_click("snd_OK");
+                    forward_quit(quit);
+                    return 0;
+                }
+                const bool again = key_pressed(kind, x, PLAT_KEY_RETURN);
                 const bool closes = tap || key_go(kind, x) || escape;
                 if (closes && since_end > GRACE_TICKS) {
                     forward_quit(quit);
                     fade_out_keeping_quit(CLOSE_FADE);
+                    if (again) return level_outcome == 1 ? PLAY_NEXT : 0;
                     return level_outcome;
                 }
                 continue;
@@ -465,10 +482,12 @@ int play_level(Session* s) {
                 }
                 continue;
             }
-            const bool menu_key = escape || key_pressed(kind, x, 'P');
+            // F1 or ? pauses the level under the keys page.
+            const bool keys = keys_page_asked(kind, x) != 0;
+            const bool menu_key = escape || key_pressed(kind, x, 'P') || keys;
             if ((tap && x < 36 && y > 285) || menu_key) {
-                const int result = pause(menu_key ? 0 : -1);  // opened from the keyboard, Resume is highlighted
-                if (result == -2) continue;
+                const int result = pause(menu_key ? 0 : -1, keys);  // opened from the keyboard, Resume is highlighted
+                if (result == RESUMED) continue;
                 return result;
             }
             if (key_pressed(kind, x, 'R')) {  // Restart, as the pause menu's
@@ -494,8 +513,8 @@ int play_level(Session* s) {
         if (pause_requested && !quit) {
             pause_requested = 0;
             if (a.end_time == 0) {
-                const int result = pause(-1);
-                if (result != -2) return result;
+                const int result = pause(-1, 0);
+                if (result != RESUMED) return result;
             }
         }
     }
@@ -508,11 +527,19 @@ int run_play_session(PlayerRecord*, int, int level) {
     return play_level(&s);
 }
 
+int run_pack_level(PlaySource* level, int streak_key) {
+    Session s{streak_key, level, level->song, 0, 0};
+    const int result = play_level(&s);
+    return result == PAUSE_QUIT ? -1 : result;
+}
+
 int run_source_session(PlaySource* source) {
     Session s{0, source, source->song, 0, 0};
     for (;;) {
         // A win, a loss, a restart and the end of a replay all start the level again.
         const int result = play_level(&s);
+        // An attempt left before its end; one that ended was told of then.
+        if (result == 0 && level_outcome == 0 && source->ended) source->ended(source, 0);
         if (result == PAUSE_QUIT) return 0;
         if (result == SCREEN_MISSING) return SCREEN_MISSING;
     }

@@ -212,11 +212,21 @@ int run_player_select() {
         else
             font_print(164, 217, frame_buffer, "NEW PLAYER");
         draw_image("Button_Back", 0, 300, BLIT_KEY);
+        for (int i = 0; i < SLOT_COUNT; ++i) draw_hover(-1, 240, 102 + 24 * i, 120 + 24 * i);
+        draw_hover(-1, 100, 212, 230);
+        draw_hover(140, 240, 212, 230);
+        draw_hover(-1, 49, 296, 320);
         frame_present();
-        const int quit = pump_messages() < 0;
+        int quit = pump_messages() < 0;
         int kind, x, y;
         while (input_pop(&kind, &x, &y)) {
             PlayerRecord& record = records[selected];
+            if (keys_page_asked(kind, x)) {
+                forward_quit(quit);
+                quit = 0;  // passed on: the page leaves it for this screen's next look
+                run_keys_page();
+                break;
+            }
             int slot_hit = -1;
             const SelectAction action = select_action(kind, x, y, selected, &slot_hit);
             if (action == SELECT_SLOT) {

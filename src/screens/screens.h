@@ -20,6 +20,7 @@ constexpr int NAME_ENTRY_LEFT = -1;   // run_name_entry's result when Esc leaves
 // The on-screen keyboard: [shift][row][key]; a printable byte, KEY_SHIFT or KEY_BACKSPACE.
 extern const char key_layout[2][KEY_ROWS][KEY_COLUMNS];
 
+constexpr int PLAY_NEXT = 2;          // run_play_session: won, and Return asked for the next level at once
 constexpr int HINT_FAILURES = 3;      // failures in a row on one level before "Watch solution" shows
 
 // A level played from its source file rather than from the pack, with its maker's hooks.
@@ -34,15 +35,21 @@ struct PlaySource {
     void (*cut)(PlaySource* source, int rope, int step);
     // The player won with these cuts.
     void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
+    // An attempt by the player ended: 1 won, -1 lost, 0 restarted before its end.
+    void (*ended)(PlaySource* source, int outcome);
 };
 
-// Plays one level: 0 restart, 1 won, -1 lost or quit from the pause menu, -10 error or quit message.
+// Plays one level: 0 restart, 1 won, PLAY_NEXT won with the next level asked for, -1 lost or quit from
+// the pause menu, -10 error or quit message.
 int run_play_session(PlayerRecord* record, int slot, int level);
+// Plays one level of a level pack (no poll hooks); streak_key < 0 tells it apart for the hint: as run_play_session.
+int run_pack_level(PlaySource* level, int streak_key);
 // Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
 int run_source_session(PlaySource* source);
-// The logo until a lift after two seconds: 1, -1 on the quit message, -10 if the picture is missing.
+// The logo until a lift after two seconds: 1, -1 on the quit message or Esc and YES, -10 if the picture is missing.
 int run_logo_screen();
-// The scrolling title, the hub: the player select's result, 0 on the quit message, -10 if an image is missing.
+// The scrolling title, the hub: the player select's result, 0 on the quit message, -1 after Esc and YES,
+// -10 if an image is missing.
 int run_title_screen();
 // The instructions picture: 1 when continued, -10 on the quit message or a missing picture.
 int run_instructions();
@@ -55,12 +62,21 @@ int run_player_select();
 int run_name_entry(PlayerRecord* record);
 // Resume, Restart, Quit over the darkened picture: 0, 1, 2; -10 on the quit message or a missing image.
 int run_pause_menu();
-// run_pause_menu with entry `highlight` (0..2) drawn chosen for the keyboard from the start; -1 for none.
-int run_pause_menu_from(int highlight);
+// run_pause_menu with entry `highlight` (0..2) drawn chosen for the keyboard from the start (-1 for none),
+// and with keys_first the keys page over it until a key or tap.
+int run_pause_menu_from(int highlight, int keys_first = 0);
 // Centred lines (NUL-separated, an empty line ends them) and two buttons: 1 yes, 0 no, -1 quit, -10 missing.
 int run_confirm_dialog(const char* lines, const char* yes_label, const char* no_label);
 // The ending picture with its song: 1 after a lift past two seconds, -1 on the quit message, -10 missing.
 int run_endgame();
+
+// The keys and the mouse, a line each, over the darkened picture: 1 after a key or tap, -1 on the quit
+// message (passed on to the screen below).
+int run_keys_page();
+// The keys page's lines, ending with a null; a tab puts the rest of a line in the second column.
+extern const char* const keys_page_lines[];
+// 1 when the event asks for the keys page: F1, or a typed '?'.
+int keys_page_asked(int kind, int x);
 
 // Halves every channel of the back buffer: each pixel p becomes (p >> 1) & 0x7BEF.
 void frame_darken();
@@ -76,6 +92,14 @@ void font_preset_regular();
 void font_preset_small();
 // Font preset for "Tap To Start" only.
 void font_preset_title();
+// Font preset for our own lines over a shaded box (hints, labels, errors): the small font in plain white.
+void font_preset_note();
+// Darkens a rectangle to a quarter of its brightness, as the backing of our own lines.
+void shade_box(int left, int top, int right, int bottom);
+// The dark band behind the menu entry the keyboard would choose, for its white letters.
+void draw_choice_band(int left, int top, int right, int bottom);
+// Outlines the tap area (bounds as tap_within takes them) while a mouse points into it without pressing.
+void draw_hover(int left, int right, int top, int bottom);
 // The bottom button bar of the menus: red button at (4, 215), green at (222, 215).
 void draw_button_bar();
 // The on/off indicator at (4, y).

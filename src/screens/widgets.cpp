@@ -16,6 +16,23 @@ constexpr int FONT_CELL_REGULAR = 16;  // "Font_Regular" cells are 16 x 16
 constexpr int FONT_CELL_SMALL = 8;     // "Font_Small" cells are 8 x 8
 constexpr int FONT_CELLS_PER_ROW = 16; // both fonts hold 16 cells a row
 constexpr uint16_t DARKEN_MASK = 0x7BEF;  // clears the bit each channel would spill into its neighbour
+constexpr uint16_t QUARTER_MASK = 0x39E7; // the same for a shift by two
+constexpr uint16_t CHOICE_BAND = 0x30E2;  // a dark brown (#30 1C 10) that white letters stand out on
+constexpr uint16_t HOVER_OUTER = 0x0000;  // the hover outline: black outside...
+constexpr uint16_t HOVER_INNER = 0xFFFF;  // ...and white inside, seen on light and dark pictures alike
+
+void fill_rect(int left, int top, int right, int bottom, uint16_t colour) {
+    for (int y = top < 0 ? 0 : top; y < bottom && y < SCREEN_H; ++y)
+        for (int x = left < 0 ? 0 : left; x < right && x < SCREEN_W; ++x) frame_buffer[y * SCREEN_W + x] = colour;
+}
+
+// A one-pixel frame along the inside of a rectangle (right and bottom exclusive).
+void outline(int left, int top, int right, int bottom, uint16_t colour) {
+    fill_rect(left, top, right, top + 1, colour);
+    fill_rect(left, bottom - 1, right, bottom, colour);
+    fill_rect(left, top, left + 1, bottom, colour);
+    fill_rect(right - 1, top, right, bottom, colour);
+}
 
 }  // namespace
 
@@ -55,6 +72,28 @@ void font_preset_small() {
 void font_preset_title() {
     font_set(packsys->getres(TAG_IMAG, "Font_Regular"), FONT_CELL_REGULAR, FONT_CELL_REGULAR,
              FONT_CELLS_PER_ROW, BLIT_WHITE);
+}
+
+void font_preset_note() {
+    font_set(packsys->getres(TAG_IMAG, "Font_Small"), FONT_CELL_SMALL, FONT_CELL_SMALL, FONT_CELLS_PER_ROW,
+             BLIT_WHITE);
+}
+
+void shade_box(int left, int top, int right, int bottom) {
+    for (int y = top < 0 ? 0 : top; y < bottom && y < SCREEN_H; ++y)
+        for (int x = left < 0 ? 0 : left; x < right && x < SCREEN_W; ++x) {
+            uint16_t& p = frame_buffer[y * SCREEN_W + x];
+            p = uint16_t((p >> 2) & QUARTER_MASK);
+        }
+}
+
+void draw_choice_band(int left, int top, int right, int bottom) { fill_rect(left, top, right, bottom, CHOICE_BAND); }
+
+void draw_hover(int left, int right, int top, int bottom) {
+    if (!hover_on || !tap_within(hover_x, hover_y, left, right, top, bottom)) return;
+    // The area's own pixels are those strictly inside its bounds.
+    outline(left + 1, top + 1, right, bottom, HOVER_OUTER);
+    outline(left + 2, top + 2, right - 1, bottom - 1, HOVER_INNER);
 }
 
 void draw_button_bar() {

@@ -15,6 +15,9 @@ int display_active = 1;
 int stylus_down = 0;
 int endgame_seen = 0;
 int pause_requested = 0;
+int keys_shown = 0;
+int hover_on = 0;
+int hover_x = 0, hover_y = 0;
 
 namespace {
 
@@ -142,15 +145,34 @@ int window_proc(int message, int x, int y) {
         // A second down while already down arrives as a move.
         input_push(INPUT_DOWN + stylus_down, x, y);
         stylus_down = 1;
+        hover_on = 0;  // a press ends the pointing until the pointer moves again
         break;
     case MSG_LBUTTONUP:
         input_push(INPUT_UP, x, y);
         stylus_down = 0;
         break;
     case MSG_KEYDOWN:
+        keys_shown = 1;
         input_push(INPUT_KEY, x, y);
         break;
+    case MSG_HOVER:
+        if (stylus_down) break;
+        keys_shown = 1;
+        hover_on = 1;
+        hover_x = x;
+        hover_y = y;
+        break;
+    case MSG_RBUTTONDOWN:
+        // The right button is the way back, as Esc is.
+        keys_shown = 1;
+        input_push(INPUT_KEY, PLAT_KEY_ESCAPE, 0);
+        break;
+    case MSG_MOUSEWHEEL:
+        keys_shown = 1;
+        if (x != 0) input_push(INPUT_WHEEL, x > 0 ? 1 : -1, 0);
+        break;
     case MSG_CHAR:
+        keys_shown = 1;
         if (x >= 32 && x <= 126) input_push(INPUT_CHAR, x, 0);  // the fonts and the name field hold ASCII only
         break;
     case MSG_PAUSE_REQUEST:

@@ -15,6 +15,7 @@ enum { INPUT_UP = 1024, INPUT_DOWN = 1025, INPUT_MOVE = 1026 };
 enum {
     INPUT_KEY = 1280,   // a key went down: x = PLAT_KEY_ code, y = PLAT_MOD_ bits
     INPUT_CHAR = 1281,  // a character was typed: x = its code, 32..126
+    INPUT_WHEEL = 1282, // a mouse wheel turned: x = +1 a notch away from the player, -1 towards
 };
 
 struct InputEvent {
@@ -31,6 +32,9 @@ extern int display_active;          // 1 while the window has the focus
 extern int stylus_down;             // 1 between a stylus-down and the next stylus-up
 extern int endgame_seen;            // set by the endgame, read and cleared by the title
 extern int pause_requested;         // 1 once the player can no longer see the game; the play session takes it
+extern int keys_shown;              // 1 once a key was pressed or a mouse pointed: the screens name their keys
+extern int hover_on;                // 1 while a mouse points without pressing: the screens mark what it is over
+extern int hover_x, hover_y;        // where it points, in screen pixels
 
 // Copies the back buffer to the display unless the window lacks the focus.
 int frame_present();

@@ -2,8 +2,11 @@
 // compiled in-process by the pack builder's own compiler, looked at once a
 // second of play and reloaded when it changes, and every cut the player makes
 // is printed as a source line. Nothing is written to the player's files.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "content/content.h"
@@ -14,6 +17,7 @@
 #include "screens/screens.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
+#include "world/world.h"
 
 namespace {
 
@@ -27,7 +31,12 @@ struct SourceFile {
     bool reloadable;     // a regular file, looked at again; a pipe or device is read once, at start-up
     FileStamp stamp;     // the file as it was at the last look
     Level level;         // the level compiled last, for the names of its ropes
+    int attempts;        // attempts ended so far
+    bool broken_start;   // the file did not compile at start: the first look shows its error
 };
+
+// What plays while a file that never compiled waits for its next save: an empty scene.
+constexpr char EMPTY_LEVEL[] = "theme clouds\n";
 
 SourceFile source;
 
@@ -56,6 +65,10 @@ int compile(const std::string& text) {
 }
 
 int poll_source(PlaySource*) {
+    if (source.broken_start) {
+        source.broken_start = false;
+        return -1;  // the error the file gave at start, said once already, now over the empty scene
+    }
     if (!source.reloadable) return 0;
     // Looked at without opening: an unchanged file is not read again, and a FIFO put in its place is never opened.
     const FileStamp now = file_stamp(source.path);
@@ -90,6 +103,88 @@ void print_cut(PlaySource*, int rope, int step) {
     std::fflush(stdout);
 }
 
+// The timing window a won attempt holds, as tazzle-level check measures it: every cut moved
+// alone, and all cuts moved together, by up to this many steps either way must still win.
+constexpr int WINDOW_NEEDED = 3;    // what check asks of a level not named levelNN.txt
+constexpr int WINDOW_LIMIT = 30;    // the widest window measured
+constexpr int NEARBY_STEPS = 12;    // how far a suggested plan may move one cut, or all of them
+constexpr int PACE_FIRST = 60;      // a person's first cut comes this many steps into play at the earliest
+constexpr int PACE_GAP = 30;        // and each next one this many steps after the one before
+
+void no_sound(PackResource*, Fixed, Fixed) {}
+
+// The outcome of the cuts on a fresh copy of the level.
+int run_cuts(const std::vector<LevelCut>& cuts) {
+    if (world_start(source.play.level.data(), uint32_t(source.play.level.size())) != 0) return 0;
+    size_t next = 0;
+    for (int step = 0;; ++step) {
+        while (next < cuts.size() && cuts[next].step <= step) world_cut_rope(cuts[next++].rope);
+        if (step >= LEVEL_MAX_STEPS || level_outcome != 0) return level_outcome;
+        world_step(0);
+    }
+}
+
+// The widest window up to limit steps that the cuts hold.
+int window_held(const std::vector<LevelCut>& cuts, int limit) {
+    for (int w = 1; w <= limit; ++w)
+        for (int k = -1; k < int(cuts.size()); ++k)
+            for (int d : {-w, w}) {
+                std::vector<LevelCut> moved = cuts;
+                for (size_t i = 0; i < moved.size(); ++i)
+                    if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
+                if (run_cuts(moved) != 1) return w - 1;
+            }
+    return limit;
+}
+
+bool paced(const std::vector<LevelCut>& cuts) {
+    for (size_t k = 0; k < cuts.size(); ++k)
+        if (cuts[k].step < (k == 0 ? PACE_FIRST : cuts[k - 1].step + PACE_GAP)) return false;
+    return true;
+}
+
+// Says how wide a window the won cuts hold and, when check would find it too narrow, the plan with
+// the widest window among those that move one cut, or all of them, a few steps. Runs on copies of
+// the level, then puts the world back as the player left it.
+void print_window(const std::vector<LevelCut>& cuts) {
+    std::vector<uint8_t> state(world_state_size());
+    world_save(state.data());
+    world_set_sound_hook(no_sound);
+    const int held = window_held(cuts, WINDOW_LIMIT);
+    std::printf("# window: every cut holds for %d%s steps either way", held, held == WINDOW_LIMIT ? "+" : "");
+    if (held >= WINDOW_NEEDED) {
+        std::printf(" (check needs %d)\n", WINDOW_NEEDED);
+    } else {
+        std::printf(", narrower than the %d check needs\n", WINDOW_NEEDED);
+        std::vector<LevelCut> best;
+        int widest = held;
+        for (int k = -1; k < int(cuts.size()); ++k)
+            for (int d = -NEARBY_STEPS; d <= NEARBY_STEPS; ++d) {
+                std::vector<LevelCut> plan = cuts;
+                for (size_t i = 0; i < plan.size(); ++i)
+                    if (k < 0 || int(i) == k) plan[i].step += d;
+                if (d == 0 || !paced(plan) || run_cuts(plan) != 1) continue;
+                const int w = window_held(plan, WINDOW_LIMIT);
+                if (w > widest) widest = w, best = plan;
+            }
+        if (best.empty()) {
+            std::printf("# no plan nearby holds a wider window: try another moment (tazzle-level solve --pace)\n");
+        } else {
+            std::printf("# the widest plan nearby holds %d%s steps:\n", widest, widest == WINDOW_LIMIT ? "+" : "");
+            for (const LevelCut& c : best) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
+        }
+    }
+    world_set_sound_hook(nullptr);
+    world_restore(state.data());
+}
+
+// A line between attempts, so the cuts of one are not read as the next one's.
+void print_end(PlaySource*, int outcome) {
+    source.attempts += 1;
+    std::printf("# attempt %d: %s\n", source.attempts, outcome == 1 ? "won" : outcome == -1 ? "lost" : "restarted");
+    std::fflush(stdout);
+}
+
 void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
     if (!cuts.empty() && cuts.back().step > LEVEL_MAX_STEPS) {
         std::printf("# won, but no solution to paste into %s:\n", source.path.c_str());
@@ -97,6 +192,7 @@ void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
     } else {
         std::printf("# won: the solution, to paste into %s\n", source.path.c_str());
         for (const LevelCut& c : cuts) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
+        print_window(cuts);
     }
     std::fflush(stdout);
 }
@@ -104,7 +200,10 @@ void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
 }  // namespace
 
 int app_entry_level(const char* path) {
-    plat_window_create("tazzle");
+    // "Tazzle – level.txt": the file's own name, as a desktop names a window that shows a file.
+    const char* slash = std::strrchr(path, '/');
+    const std::string title = std::string("Tazzle \u2013 ") + (slash && slash[1] ? slash + 1 : path);
+    plat_window_create(title.c_str());
     plat_display_open();
     const int result = level_flow(path);
     plat_display_close();
@@ -143,13 +242,27 @@ int level_flow(const char* path) {
     }
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     content_build();
-    if (compile(source.text) < 0) {
-        engine_stop();
+    if (compile(source.text) < 0 && !source.reloadable) {
+        engine_stop();  // a pipe or device is read once: no later save can mend it
         return 1;
+    }
+    if (!source.play.error.empty()) {
+        // An empty or broken file still opens the window: its error shows over an empty scene
+        // of a default theme until a save compiles.
+        const std::string error = source.play.error;
+        Level empty;
+        level_parse(EMPTY_LEVEL, source.path, &empty, &source.play.error);
+        source.level = empty;
+        source.play.level = level_compile(empty);
+        source.play.solution.clear();
+        source.play.song = level_theme_song(empty.theme);
+        source.play.error = error;
+        source.broken_start = true;
     }
     source.play.poll = poll_source;
     source.play.cut = print_cut;
     source.play.won = print_win;
+    source.play.ended = print_end;
     plat_window_raise();
     settings_load();  // the music and effects switches; nothing is written back
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "content/content.h"
 #include "gfx/gfx.h"
+#include "levelpack/levelpack.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "paths/paths.h"
@@ -63,6 +64,7 @@ int main_flow() {
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     content_build();
+    level_packs = levelpack_load_all(level_pack_dirs(pack_path));
     plat_window_raise();
     save_lock();  // a second copy of the game plays on, but saves nothing while the first runs
     settings_load();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Where the game cannot end itself (a browser page), Quit from player select goes back to the title.
 extern bool quit_returns_to_title;
@@ -23,3 +24,7 @@ int level_flow(const char* path);
 int pack_refuse_unopened(const char* path);
 // After loadall: 0 when the open pack holds what the game needs, else says what is wrong and returns 1.
 int pack_refuse_incomplete(const char* path);
+// The folders level packs are looked for in: the player's, beside the program, beside the game pack.
+std::vector<std::string> level_pack_dirs(const std::string& pack_path);
+// Checks the level pack file and copies it into the player's levels folder: 0, or 1 with a message.
+int level_pack_install(const char* path);

@@ -279,6 +279,8 @@ void world_draw_rope_selection(const Rope* rope, uint16_t* frame_buffer, PackRes
 typedef void (*world_sound_fn)(PackResource* sample, Fixed volume, Fixed rate);
 // Routes world sounds to fn (null restores the mixer); for tests and silent tools.
 void world_set_sound_hook(world_sound_fn fn);
+// Where world sounds go now: the hook, or null for the mixer.
+world_sound_fn world_sound_hook();
 
 // ---- Speed -------------------------------------------------------------------
 

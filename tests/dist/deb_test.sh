@@ -28,7 +28,9 @@ root="$work/root"
 for f in usr/games/tazzle usr/share/games/tazzle/tazzle2.pak usr/share/applications/$app.desktop \
          usr/share/metainfo/$app.metainfo.xml usr/share/icons/hicolor/scalable/apps/$app.svg \
          usr/share/man/man6/tazzle.6.gz usr/share/doc/tazzle/copyright usr/share/doc/tazzle/changelog.gz \
-         usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app.png; do
+         usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$app.png \
+         usr/bin/tazzle-level usr/bin/tazzle-pack usr/share/man/man1/tazzle-level.1.gz \
+         usr/share/man/man1/tazzle-pack.1.gz usr/share/games/tazzle/levels/sample.tzl; do
   [ -f "$root/$f" ] || fail "not in the package: $f"
 done
 

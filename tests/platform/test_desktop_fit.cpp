@@ -63,4 +63,41 @@ TEST(FitViewport, FillsHeightOrWidthWithSharpStepsOrWholeMultiplesWithBars) {
     }
 }
 
+TEST(WindowPlace, TheFrameGoesBackOnTheDisplayThatHeldMostOfItAndWhollyInside) {
+    // Two displays side by side, the left one with a panel at the top.
+    const FitRect areas[] = {{0, 24, 1024, 576}, {1024, 0, 1920, 1080}};
+    struct Case {
+        const char* what;
+        FitRect frame;  // the remembered frame
+        int display;    // -1: on none, centred on the first instead
+        int x, y;       // where the frame goes
+    };
+    const Case cases[] = {
+        {"wholly inside stays", {100, 100, 242, 345}, 0, 100, 100},
+        {"over the bottom edge", {300, 590, 242, 345}, 0, 300, 255},
+        {"above the panel", {50, 0, 242, 345}, 0, 50, 24},
+        {"mostly on the right display", {1000, 500, 482, 665}, 1, 1024, 415},
+        {"a frame taller than the display keeps its top on it", {0, 300, 480, 700}, 0, 0, 24},
+        {"on no display", {-5000, 0, 242, 345}, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int display = most_covering(c.frame, areas, 2);
+        EXPECT_EQ(c.display, display);
+        if (display < 0) continue;
+        const FitRect placed = clamp_into(c.frame, areas[display]);
+        EXPECT_EQ(c.x, placed.x);
+        EXPECT_EQ(c.y, placed.y);
+        EXPECT_EQ(c.frame.w, placed.w);
+        EXPECT_EQ(c.frame.h, placed.h);
+    }
+    // "position 1023 599" on a lone 1024x600 screen: the whole window comes back on it.
+    const FitRect screen = {0, 0, 1024, 600};
+    const FitRect corner = {1023, 599, 242, 345};
+    ASSERT_EQ(0, most_covering(corner, &screen, 1));
+    const FitRect placed = clamp_into(corner, screen);
+    EXPECT_EQ(782, placed.x);
+    EXPECT_EQ(255, placed.y);
+}
+
 }  // namespace

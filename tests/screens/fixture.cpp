@@ -191,7 +191,9 @@ int write_fixture_pack(const std::string& dir, const std::vector<ExtraResource>&
     static const char map[] = "; the fixture's one instrument\nprogram0 = inst_lead\n";
     pack.add(fourcc("SCRP"), "midimap_default", map, uint32_t(sizeof map - 1));
     add_winning_level(pack, FIXTURE_WIN_LEVEL);
-    add_level(pack, FIXTURE_LOSE_LEVEL, {}, {{1, 120 * FIXED_ONE, 100 * FIXED_ONE, 0, 0, -1}}, {});
+    // Its pot stands off the screen: the level could be won, so only the lost ball ends it.
+    add_level(pack, FIXTURE_LOSE_LEVEL, {{2, -100 * FIXED_ONE, 250 * FIXED_ONE, 0, 0, 0, 0, 2}},
+              {{1, 120 * FIXED_ONE, 100 * FIXED_ONE, 0, 0, -1}}, {});
     add_winning_level(pack, FIXTURE_LAST_LEVEL);
     for (const ExtraResource& e : extra) {
         const char* t = e.tag.c_str();

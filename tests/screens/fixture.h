@@ -8,7 +8,7 @@
 
 // Level numbers in the fixture pack.
 constexpr int FIXTURE_WIN_LEVEL = 1;   // a blue ball on a rope above a blue pot: cut the rope to win
-constexpr int FIXTURE_LOSE_LEVEL = 2;  // a blue ball with nothing below: lost about two seconds into play
+constexpr int FIXTURE_LOSE_LEVEL = 2;  // a blue ball with nothing below: judged lost a second into play
 constexpr int FIXTURE_LAST_LEVEL = 50; // the winning layout again, as the last level
 
 // Where the winning level's rope can be tapped, and the scissors button.

@@ -283,7 +283,7 @@ TEST_F(GameRunTest, KeyboardAloneFromTheLogoThroughAWonLevel) {
     s.shot(play + 800, "resumed").key(play + 900, "R");  // restart
     play += 900 + INTRO_MS;
     s.key(play + 400, "Tab").shot(play + 600, "play_selected").key(play + 800, "Space");
-    s.shot(play + 3000, "won").key(play + 4000, "Return").shot(play + 5000, "options_next");
+    s.shot(play + 3000, "won").key(play + 4000, "Space").shot(play + 5000, "options_next");
     s.key(play + 5200, "Escape").key(play + 5400, "Escape").key(play + 5600, "Return");  // BACK, quit, YES
     run(s, 60);
 

@@ -31,9 +31,10 @@ namespace {
 constexpr int SOURCE_LEVEL = 4;  // where the fixture pack holds a compiled source
 constexpr int UNSOLVED_LEVEL = 5;  // the same level without its recorded solution
 
-// A blue ball swinging on a rope: the world moves at every step.
+// A blue ball swinging on a rope: the world moves at every step. Its pot stands out of reach.
 const char SWING[] =
     "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
     "node hook anchor 60 60\n"
     "node ball blue 160 60\n"
     "rope r hemp hook ball\n";
@@ -41,6 +42,7 @@ const char SWING[] =
 // Two of them.
 const char TWO_SWINGS[] =
     "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
     "node hook anchor 60 60\n"
     "node ball blue 160 60\n"
     "rope r hemp hook ball\n"
@@ -173,7 +175,7 @@ TEST(LevelSource, ReloadsWhenTheFileChangesAndWaitsOutABrokenOne) {
     // While the file does not compile, the world stands still under the error...
     EXPECT_EQ(reload.hashes[1], reload.hashes[2]);
     EXPECT_EQ(read_shot(dir + "/broken_a.png"), read_shot(dir + "/broken_b.png"));
-    EXPECT_NE(std::string::npos, errors.find(reload.path + ":8: ")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(reload.path + ":9: ")) << errors;
     // ...and the fixed file plays again, from its start.
     EXPECT_EQ(2, reload.node_counts[3]);
     EXPECT_NE(reload.hashes[3], reload.hashes[4]);
@@ -202,24 +204,44 @@ TEST(LevelSource, ShowsTheErrorLineOverTheLastFrame) {
     EXPECT_LT(text_bottom, 4 + 12 * TEXT_LINE);
 }
 
-TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
+TEST(LevelSource, ABrokenFileWaitsForASaveAndAnUnreadableOneEndsAtOnce) {
     const std::string dir = fresh_run_dir("source_refused_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
     write_text(dir + "/broken.txt", "theme forest\nnode a anchor 60 600\n");
+    write_text(dir + "/empty.txt", "");
     const struct {
         std::string path;
+        int status;           // a file that can be read opens the window whatever it holds
         const char* message;
     } cases[] = {
-        {dir + "/broken.txt", "broken.txt:2: "},
-        {dir + "/absent.txt", "cannot read"},
+        {dir + "/broken.txt", 0, "broken.txt:2: "},
+        {dir + "/empty.txt", 0, "empty.txt:1: no theme line"},
+        {dir + "/absent.txt", 1, "cannot read"},
     };
     for (const auto& c : cases) {
-        start_script(dir, "", 5000);
+        start_script(dir, "", 8000);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(1, level_flow(c.path.c_str()));
+        EXPECT_EQ(c.status, level_flow(c.path.c_str())) << c.path;
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
     }
+}
+
+TEST(LevelSource, AFileThatNeverCompiledPlaysOnceASaveMendsIt) {
+    const std::string dir = fresh_run_dir("source_mended_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    reload = Reload{dir + "/level.txt", {}, {}};
+    write_text(reload.path, "");
+    start_script(dir, "", 10000);
+    headless_call_at(5500, look, nullptr);        // the empty scene: no node
+    headless_call_at(6000, write_fixed, nullptr);
+    headless_call_at(9000, look, nullptr);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, level_flow(reload.path.c_str()));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(2u, reload.node_counts.size());
+    EXPECT_EQ(0, reload.node_counts[0]);
+    EXPECT_EQ(2, reload.node_counts[1]);
 }
 
 // ---- recording, through the program ----------------------------------------------

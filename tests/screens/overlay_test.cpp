@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/frame.h"
+#include "judge/judge.h"
 #include "world/world.h"
 
 namespace {
@@ -211,13 +212,17 @@ TEST_F(ScreenTest, KeyLayoutRowsAndSpecialKeys) {
     }
 }
 
-// World steps of the fixture's losing level until the world calls it lost.
+// World steps of the fixture's losing level until it is lost, by the world or, as the
+// play session judges it, once it can no longer be won.
 int steps_until_lost() {
     if (world_load_level(FIXTURE_LOSE_LEVEL, nullptr, 0) != 0) return -1;
+    level_outcome = 0;  // as the play session does: the loader leaves the last level's outcome
+    Judge judge{};
     int steps = 0;
     while (level_outcome == 0 && steps < 100000) {
         world_step(0);
         ++steps;
+        if (level_outcome == 0 && judge_update(&judge) != JUDGE_RUNNING) level_outcome = -1;
     }
     return steps;
 }

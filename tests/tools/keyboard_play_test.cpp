@@ -39,7 +39,7 @@ TEST(KeyboardPlay, FirstLevelWonWithTabAndSpaceAtItsRecordedStep) {
     script << "2300 key Return\n3000 key Return\n3300 key Return\n3500 text Kay\n4000 key Return\n"
            << "4500 key Return\n" << frame_ms(begin) << " key Return\n"
            << frame_ms(play + step) << " key Tab\n" << frame_ms(play + step + 1) << " key Space\n"
-           << frame_ms(play + step + 400) << " key Return\n" << frame_ms(play + step + 500) << " close\n";
+           << frame_ms(play + step + 400) << " key Space\n" << frame_ms(play + step + 500) << " close\n";
     std::ofstream(std::string(dir) + "/s.txt") << script.str();
     const std::string cmd = game + " --dir " + dir + " --script " + dir + "/s.txt --until 60 >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());

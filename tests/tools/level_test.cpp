@@ -178,6 +178,11 @@ TEST(LevelCompile, EveryMistakeNamesFileAndLine) {
         {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nnode b red 10 10\nrope r hemp h a\nrope s hemp h b\n"
          "cut r 10\ncut s 11\n", 8, "2 steps apart"},
         {"theme ice\nplatform p ice_wide 50 50 drift 1 0 5 10\n", 2, "time 0"},
+        {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\ntrap q@10\n", 5, "unknown rope \"q\""},
+        {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\ntrap r 10\n", 5, "bad trap cut"},
+        {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\ntrap r@x\n", 5, "bad step"},
+        {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\ntrap r@10 r@50\n", 5, "cut twice"},
+        {"theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\ntrap\n", 5, "trap ROPE@STEP"},
         {"theme ice\nnode a red 10 10\ntheme forest\n", 3, "theme comes once"},
         {"node a red 10 10\n", 1, "no theme"},
         {many.c_str(), 258, "more than 256 nodes"},
@@ -288,6 +293,9 @@ TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
                              "rope rope hemp hook ball\nrope s hemp far steel\ncut s 60\n", "ends running", false},
         {"first_cut_early", pair(59, 90), "the first cut comes at step 59", false},
         {"paced", pair(60, 90), "ok:", true},
+        {"trap_loses", shelf(83) + "trap rope@90\n", "ok:", true},
+        {"trap_never_ends", pair(60, 90) + "trap rope@60\n", "the trap on line 12 (rope@60) never ends", false},
+        {"trap_wins", pair(60, 90) + "trap rope@60\ntrap rope2@100 rope@140\n", "the trap on line 13 (rope2@100 rope@140) wins", false},
         {"cuts_close", pair(60, 89), "cut 2 comes 29 steps after", false},
         {"level49", shelf(83), "holds for 3 steps", true},
         {"level48", shelf(84), "rope@87 ends lost", false},
@@ -303,6 +311,45 @@ TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
         int status = run_capture(TOOL + " check " + path, &out);
         EXPECT_NE(out.find(c.says), std::string::npos) << c.name << ": " << out;
         EXPECT_EQ(status == 0, c.ok) << c.name << ": " << out;
+    }
+}
+
+TEST(LevelTool, StrictCheckWantsAReadablePictureAndASlowReplayThatWins) {
+    const std::string head = "theme forest\nrig pot pot_red fixed 120 262.5\nnode hook anchor 120 40\n"
+                             "node ball red 120 150\nrope rope hemp hook ball\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"fair", head + "cut rope 60\n", "ok:"},
+        {"off_screen", head + "node a anchor 236 40\nnode s steel 236 100\nrope d hemp a s\ncut rope 60\n",
+         "node s spans 228.0..244.0 x 92.0..108.0, not wholly on screen"},
+        {"sliding_in", head + "platform shelf grass_wide 0 100 drift 0.25 0 0 3600\ncut rope 60\n", "ok:"},
+        {"sliding_slowly", head + "platform shelf grass_wide 0 100 drift 0.2 0 0 3600\ncut rope 60\n",
+         "not sliding in at 0.25 px a step"},
+        {"ropes_cross", head + "node a anchor 200 40\nnode s steel 160 120\nnode b anchor 160 40\n"
+                               "node t steel 200 120\nrope d hemp a s\nrope e hemp b t\ncut rope 60\n",
+         "rope d crosses rope e"},
+        {"ropes_meet", head + "node a anchor 160 40\nnode b anchor 220 40\nnode s steel 190 120\n"
+                              "rope d hemp a s\nrope e hemp b s\ncut rope 60\n", "ok:"},
+        {"ball_on_rope", head + "node a anchor 100 150\nnode b anchor 140 150\nrope bar hemp a b\ncut rope 60\n",
+         "ball ball lies on rope bar"},
+        {"decoy_in_mouth", head + "rig pot2 pot_blue fixed 200 262.5\nnode a anchor 200 40\nnode s steel 200 240\n"
+                                  "rope d hemp a s\ncut rope 60\n", "decoy s hangs in the mouth of pot pot2"},
+        // The shelf carries the ball away unless the second cut follows the first within 0.6 s.
+        {"slow_replay", head + "platform shelf grass_wide 0 200 drift 0.45 0 0 3600\nnode a anchor 220 40\n"
+                               "node s steel 220 100\nrope d hemp a s\ncut d 60\ncut rope 95\n",
+         "copied with 60 steps between cuts (d@60 rope@120) ends lost"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = test_temp_dir() + "/" + c.name + ".txt";
+        write_text(path, c.text);
+        std::string plain, strict;
+        EXPECT_EQ(run_capture(TOOL + " check " + path, &plain), 0) << c.name << ": " << plain;
+        const int status = run_capture(TOOL + " check --strict " + path, &strict);
+        EXPECT_NE(strict.find(c.says), std::string::npos) << c.name << ": " << strict;
+        EXPECT_EQ(status == 0, std::string(c.says) == "ok:") << c.name << ": " << strict;
     }
 }
 

@@ -55,15 +55,17 @@ bool level_tap_point(int slot, TapPoint* out) {
 }
 
 RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCut>& cuts_in, int max_steps,
-                    bool taps, std::vector<std::vector<Vec2>>* trails, int stop_at) {
+                    bool taps, std::vector<std::vector<Vec2>>* trails, int stop_at, bool judge_only_notes) {
     std::vector<LevelCut> cuts = cuts_in;
     std::stable_sort(cuts.begin(), cuts.end(), [](const LevelCut& p, const LevelCut& q) { return p.step < q.step; });
-    RunResult r{0, 0, {}, -1};
+    RunResult r{0, 0, {}, -1, -1, JUDGE_RUNNING};
     if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
         r.outcome = -2;
         return r;
     }
     size_t next_cut = 0, next_tap = 0;
+    static Judge judge;
+    judge_reset(&judge);
     auto record = [&]() {
         if (!trails) return;
         trails->resize(size_t(world.node_count));
@@ -85,6 +87,13 @@ RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCu
         if (r.steps >= max_steps || r.steps == stop_at) break;
         world_step(0);
         ++r.steps;
+        if (level_outcome == 0 && r.judged < 0) {
+            if (int reason = judge_update(&judge)) {
+                r.judged = r.steps;
+                r.judge_reason = reason;
+                if (!judge_only_notes) level_outcome = -1;  // the same loss the play session shows
+            }
+        }
         record();
         if (level_outcome != 0 && stop_at < 0) break;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "judge/judge.h"
 #include "levelsrc/level_format.h"
 #include "world/world.h"
 
@@ -24,6 +25,28 @@ struct RunResult {
     int steps;                      // steps run (the win or loss step when outcome is not 0)
     std::vector<TapPoint> taps;     // per cut, the selection tap (when asked for)
     int missed_tap;                 // index of the first cut whose rope could not be tapped, or -1
+    int judged;                     // step at which the attempt could no longer be won, or -1
+    int judge_reason;               // JUDGE_NO_POT or JUDGE_SETTLED when judged
+};
+
+// A small portable random source (splitmix64), the same on every system.
+struct Random {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in 0..n-1, without the modulo's bias.
+    uint64_t below(uint64_t n) {
+        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+        uint64_t x;
+        do x = next(); while (x >= limit);
+        return x % n;
+    }
+    // Uniform in [0, 1).
+    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
 };
 
 // Steps each cut of level `number` (1..50) must hold early or late; 3 for a level without a number.
@@ -33,7 +56,10 @@ int level_pace_fault(const std::vector<LevelCut>& cuts);
 // Silences the world and fills the kind tables from the open pack (or without pictures).
 void level_tools_init();
 // Plays cuts (ordered by step) on a compiled level for at most max_steps; taps: find selection taps.
+// An attempt judged lost ends as the play session ends it, unless judge_only_notes: then the run
+// goes on as the world alone would run it, and only notes the step.
 RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCut>& cuts, int max_steps,
-                    bool taps, std::vector<std::vector<Vec2>>* trails = nullptr, int stop_at = -1);
+                    bool taps, std::vector<std::vector<Vec2>>* trails = nullptr, int stop_at = -1,
+                    bool judge_only_notes = false);
 // A point that selects the rope in this slot now, away from the menu and scissors; false when none.
 bool level_tap_point(int slot, TapPoint* out);

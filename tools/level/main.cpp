@@ -6,27 +6,62 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "content/content.h"
 #include "gfx/gfx.h"
+#include "levelpack/levelpack.h"
 #include "levelsrc/level_format.h"
+#include "layout.h"
 #include "level_run.h"
 #include "pack/pack.h"
+#include "paths/paths.h"
 #include "png/png.h"
+#include "rate.h"
 #include "world/world.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check [--window STEPS] FILE...|all\n"
+    "usage: tazzle-level check [--window STEPS] [--strict] FILE...|all\n"
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
+    "       tazzle-level sheet OUT.png [--pack PAK]\n"
     "       tazzle-level dump PACK level2_N\n"
-    "       tazzle-level playthrough OUT.script [--levels DIR]\n";
+    "       tazzle-level playthrough OUT.script [--levels DIR]\n"
+    "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n"
+    "       tazzle-level pack DIR -o OUT.tzl [--name NAME] [--author AUTHOR] [--window STEPS]\n";
 
-std::string levels_dir() { return std::string(TAZZLE_SOURCE_DIR) + "/assets/levels"; }
+// The folder this program lies in, ending in '/'.
+std::string exe_dir() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string("./");
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The campaign's level sources: assets/levels of the source tree that holds this build
+// (BUILD_DIR/../assets/levels), else of the working folder. Found when run, so the program
+// holds no path of the machine that built it.
+std::string levels_dir() {
+    for (const std::string& dir : {exe_dir() + "../assets/levels", std::string("assets/levels")}) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+    return "assets/levels";
+}
+
+// The game pack show draws with: the one the game would find from where this tool lies
+// ($TAZZLE_DATA_DIR, beside it as in a build, or the installed one).
+std::string default_pack() {
+    const std::string exe = exe_dir();
+    const std::string found = first_existing_file(pack_candidates(std::getenv("TAZZLE_DATA_DIR"), exe));
+    return found.empty() ? exe + PACK_FILE_NAME : found;
+}
 
 // Every levelNN.txt of a folder, in order.
 std::vector<std::string> all_levels(const std::string& dir) {
@@ -80,11 +115,12 @@ int level_number(const std::string& name) {
 
 // The widest window, up to limit steps each way, in which every cut moved alone, and all cuts
 // moved together, still win; miss describes the first move that does not.
-int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit, std::string* miss) {
+int window_held(const Level& level, const std::vector<LevelCut>& cuts, const std::vector<uint8_t>& bytes, int limit,
+                std::string* miss) {
     for (int w = 1; w <= limit; ++w) {
-        for (int k = -1; k < int(level.cuts.size()); ++k) {
+        for (int k = -1; k < int(cuts.size()); ++k) {
             for (int d : {-w, w}) {
-                std::vector<LevelCut> moved = level.cuts;
+                std::vector<LevelCut> moved = cuts;
                 for (size_t i = 0; i < moved.size(); ++i)
                     if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
                 RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
@@ -99,12 +135,59 @@ int window_held(const Level& level, const std::vector<uint8_t>& bytes, int limit
     return limit;
 }
 
-// window: the steps each cut must hold either way, or 0 for the level's own.
-int check_one(const std::string& path, int window) {
+constexpr int REPLAY_GAP = 60;  // steps between cuts a slower player copying "Watch solution" takes
+
+// Every trap of the level must lose; prints each that wins or never ends and returns how many do.
+int check_traps(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const LevelTrap& t : level.traps) {
+        RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
+        if (r.outcome != -1) {
+            std::printf("%s: FAIL: the trap on line %d (%s) %s at step %d\n", name.c_str(), t.line,
+                        plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
+            ++faults;
+        }
+    }
+    return faults;
+}
+
+// The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and
+// the recorded solution still wins with each gap between cuts stretched to a second. Prints each
+// fault; returns how many.
+int check_readable(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
+    int faults = 0;
+    for (const std::string& f : level_layout_faults(level, bytes)) {
+        std::printf("%s: FAIL: layout: %s\n", name.c_str(), f.c_str());
+        ++faults;
+    }
+    std::vector<LevelCut> slow = level.cuts;
+    for (size_t k = 1; k < slow.size(); ++k) slow[k].step = std::max(slow[k].step, slow[k - 1].step + REPLAY_GAP);
+    RunResult r = level_run(bytes, slow, LEVEL_MAX_STEPS, false);
+    if (r.outcome != 1) {
+        std::printf("%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d\n", name.c_str(),
+                    REPLAY_GAP, plan_text(level, slow).c_str(), outcome_text(r.outcome), r.steps);
+        ++faults;
+    }
+    return faults;
+}
+
+// A winning plan as solve lists it, with the timing window it holds ("30+": the widest measured).
+std::string won_text(const Level& level, const std::vector<LevelCut>& plan, const std::vector<uint8_t>& bytes,
+                     int won_at) {
+    std::string miss;
+    const int held = window_held(level, plan, bytes, WINDOW_LIMIT, &miss);
+    return plan_text(level, plan) + " (won at step " + std::to_string(won_at) + ", window " + std::to_string(held) +
+           (held == WINDOW_LIMIT ? "+" : "") + ")";
+}
+
+// window: the steps each cut must hold either way, or 0 for the level's own; strict: also the layout
+// and the slow replay.
+int check_one(const std::string& path, int window, bool strict) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
-    const std::string name = base_name(path);
+    // Named as given, so two files of one name in different folders stay apart.
+    const std::string& name = path;
     if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
         std::printf("%s: FAIL: the compiled level does not load\n", name.c_str());
         return -1;
@@ -142,13 +225,15 @@ int check_one(const std::string& path, int window) {
                         c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
         return -1;
     }
-    const int need = window > 0 ? window : level_window(level_number(name));
+    const int need = window > 0 ? window : level_window(level_number(base_name(path)));
     std::string miss;
-    const int held = window_held(level, bytes, std::max(need, WINDOW_LIMIT), &miss);
+    const int held = window_held(level, level.cuts, bytes, std::max(need, WINDOW_LIMIT), &miss);
     if (held < need) {
         std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
         return -1;
     }
+    if (check_traps(name, level, bytes) != 0) return -1;
+    if (strict && check_readable(name, level, bytes) != 0) return -1;
     std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
                 "(needs %d)\n",
                 name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
@@ -159,10 +244,14 @@ int check_one(const std::string& path, int window) {
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
     int window = 0;
+    bool strict = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
+            if (all.empty()) return std::fprintf(stderr, "tazzle-level: no levelNN.txt in %s\n", levels_dir().c_str()), 1;
             files.insert(files.end(), all.begin(), all.end());
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            strict = true;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
             if (window < 1) return std::fputs(USAGE, stderr), 2;
@@ -175,7 +264,7 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f, window) != 0;
+    for (const std::string& f : files) failed += check_one(f, window, strict) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
@@ -196,26 +285,6 @@ int print_solve_result(const std::vector<std::string>& shown, long tried, long w
 
 constexpr int PACE_GRID = 5;                        // the finest step grid of human-paced plans
 constexpr uint64_t SAMPLE_SEED = 0x7A7A1E5EEDull;     // fixed, so a difficulty figure never changes between runs
-
-// A small portable random source (splitmix64), the same on every system.
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in 0..n-1, without the modulo's bias.
-    uint64_t below(uint64_t n) {
-        const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-        uint64_t x;
-        do x = next(); while (x >= limit);
-        return x % n;
-    }
-    // Uniform in [0, 1).
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-};
 
 // Human-paced plans: every order of every non-empty set of ropes, the first cut from
 // PACE_FIRST on, each next one PACE_GAP or more steps after the one before, on a grid.
@@ -260,7 +329,7 @@ int solve_pace(const Level& level, const std::vector<uint8_t>& bytes, const std:
         if (result.outcome != 1) return;
         ++won;
         if (shown.size() < list)
-            shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(result.steps) + ")");
+            shown.push_back(won_text(level, plan, bytes, result.steps));
     };
     const double all = count_plans(PACE_GRID);
     const bool sample = grid <= 0 && all > double(budget);
@@ -404,7 +473,7 @@ int cmd_solve(int argc, char** argv) {
             ++tried;
             if (r.outcome != 1) continue;
             ++won;
-            if (shown.size() < 12) shown.push_back(plan_text(level, plan) + " (won at step " + std::to_string(r.steps) + ")");
+            if (shown.size() < 12) shown.push_back(won_text(level, plan, bytes, r.steps));
         }
     }
     std::printf("%s: %d ropes, %d cuts, grid %d steps up to step %d\n", base_name(argv[0]).c_str(), ropes, cuts,
@@ -456,8 +525,59 @@ uint16_t trail_colour(int kind) {
     }
 }
 
+constexpr int SHEET_COLUMNS = 10;  // opening pictures a row on the contact sheet, each at half size
+
+// Every level's opening picture at half size, ten to a row, level 1 at the top left.
+int cmd_sheet(int argc, char** argv) {
+    std::string out, pack = default_pack();
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--pack" && i + 1 < argc) pack = argv[++i];
+        else if (out.empty()) out = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (out.empty()) return std::fputs(USAGE, stderr), 2;
+    if (open_pack(pack.c_str()) != 0) return 1;
+    level_tools_init();
+    const std::vector<std::string> files = all_levels(levels_dir());
+    if (files.empty()) return std::fputs("tazzle-level: no levels\n", stderr), 1;
+    const int tile_w = LEVEL_SCREEN_W / 2, tile_h = LEVEL_SCREEN_H / 2;
+    const int rows = (int(files.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    const int width = tile_w * SHEET_COLUMNS, height = tile_h * rows;
+    std::vector<uint16_t> sheet(size_t(width) * size_t(height), 0);
+    static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
+    for (size_t k = 0; k < files.size(); ++k) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(files[k], &level, &bytes) != 0) return 1;
+        level_run(bytes, {}, 0, false, nullptr, 0);
+        world_draw(frame, 0);
+        const int left = int(k % SHEET_COLUMNS) * tile_w, top = int(k / SHEET_COLUMNS) * tile_h;
+        // Each sheet pixel is the mean of a 2 x 2 block, channel by channel.
+        for (int y = 0; y < tile_h; ++y)
+            for (int x = 0; x < tile_w; ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int p = frame[(2 * y + dy) * LEVEL_SCREEN_W + 2 * x + dx];
+                        r += p >> 11;
+                        g += (p >> 5) & 63;
+                        b += p & 31;
+                    }
+                sheet[size_t(top + y) * size_t(width) + size_t(left + x)] =
+                    uint16_t(((r / 4) << 11) | ((g / 4) << 5) | (b / 4));
+            }
+    }
+    if (png_write_rgb565_sized(sheet.data(), width, height, out.c_str()) != 0) {
+        std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d levels, %d x %d\n", out.c_str(), int(files.size()), width, height);
+    return 0;
+}
+
 int cmd_show(int argc, char** argv) {
-    std::string file, out, cut_spec, pack = std::string(TAZZLE_BINARY_DIR) + "/tazzle2.pak";
+    std::string file, out, cut_spec, pack = default_pack();
     int step = 0;
     bool trails = false, solution = false;
     for (int i = 0; i < argc; ++i) {
@@ -482,7 +602,11 @@ int cmd_show(int argc, char** argv) {
     if (!cut_spec.empty() && parse_cuts(level, cut_spec, &cuts) != 0) return 1;
 
     std::vector<std::vector<Vec2>> paths;
+    std::vector<int> kinds;  // per slot, the ball at step 0: a ball that leaves the world keeps its colour
     if (trails) {
+        level_run(bytes, {}, 0, false, nullptr, 0);
+        for (int s = 0; s < world.node_count; ++s)
+            kinds.push_back(world.nodes[s] ? int(world.nodes[s]->kind - node_kinds) : BALL_STEEL);
         RunResult whole = level_run(bytes, cuts, LEVEL_MAX_STEPS, false);
         level_run(bytes, cuts, whole.steps + 30, false, &paths, whole.steps + 30);
     }
@@ -490,8 +614,7 @@ int cmd_show(int argc, char** argv) {
     static uint16_t frame[LEVEL_SCREEN_W * LEVEL_SCREEN_H];
     world_draw(frame, 0);
     for (size_t s = 0; s < paths.size(); ++s) {
-        const Node* n = s < size_t(world.node_count) ? world.nodes[s] : nullptr;
-        int kind = n ? int(n->kind - node_kinds) : BALL_STEEL;
+        const int kind = s < kinds.size() ? kinds[s] : BALL_STEEL;
         if (kind == BALL_ANCHOR) continue;
         for (const Vec2& p : paths[s]) {
             int x = p.x >> 16, y = p.y >> 16;
@@ -502,7 +625,9 @@ int cmd_show(int argc, char** argv) {
         std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("%s: step %d, %s\n", out.c_str(), r.steps, outcome_text(r.outcome));
+    std::printf("%s: step %d, %s", out.c_str(), r.steps, outcome_text(r.outcome));
+    if (r.judged >= 0) std::printf(" (can no longer be won from step %d: %s)", r.judged, judge_reason_text(r.judge_reason));
+    std::printf("\n");
     return 0;
 }
 
@@ -525,6 +650,57 @@ int cmd_dump(int argc, char** argv) {
     }
     std::fputs(level_format(level).c_str(), stdout);
     return 0;
+}
+
+// ---- rate ----
+
+int cmd_rate(int argc, char** argv) {
+    std::vector<std::string> files;
+    long plans = RATE_PLANS;
+    uint64_t seed = RATE_SEED;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--plans" && i + 1 < argc) {
+            plans = std::atol(argv[++i]);
+            if (plans < 1) return std::fputs(USAGE, stderr), 2;
+        } else if (a == "--seed" && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 0);
+        } else if (a == "all") {
+            std::vector<std::string> all = all_levels(levels_dir());
+            files.insert(files.end(), all.begin(), all.end());
+        } else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos && a.size() <= 2) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/level%02d.txt", std::atoi(a.c_str()));
+            files.push_back(levels_dir() + name);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return std::fputs(USAGE, stderr), 2;
+    std::printf("%s\n", rate_header().c_str());
+    RateRow total{"all", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1};
+    for (const std::string& f : files) {
+        Level level;
+        std::vector<uint8_t> bytes;
+        if (load(f, &level, &bytes) != 0) return 1;
+        // Each level draws from its own stream, so one level's figures do not depend on the others.
+        Random mix{seed};
+        for (int i = 0; i < level_number(base_name(f)); ++i) mix.next();
+        const RateRow row = rate_level(base_name(f), level, bytes, plans, mix.next());
+        std::printf("%s\n", rate_line(row).c_str());
+        std::fflush(stdout);
+        total.plans += row.plans;
+        total.wins += row.wins;
+        total.plans_recorded += row.plans_recorded;
+        total.wins_recorded += row.wins_recorded;
+        total.dead_plain += row.dead_plain;
+        total.dead_judged += row.dead_judged;
+        total.waiting += row.waiting;
+        total.judged += row.judged;
+        total.false_endings += row.false_endings;
+    }
+    if (files.size() > 1) std::printf("%s\n", rate_line(total).c_str());
+    return total.dead_judged || total.false_endings ? 1 : 0;
 }
 
 // ---- playthrough ----
@@ -593,17 +769,82 @@ int cmd_playthrough(int argc, char** argv) {
     return 0;
 }
 
+// ---- pack ----
+
+// Every *.txt of a folder, in order.
+std::vector<std::string> level_sources(const std::string& dir) {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n[0] != '.' && n.compare(n.size() - 4, 4, ".txt") == 0) files.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int cmd_pack(int argc, char** argv) {
+    std::string dir, out, name, author;
+    int window = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) out = argv[++i];
+        else if (a == "--name" && i + 1 < argc) name = argv[++i];
+        else if (a == "--author" && i + 1 < argc) author = argv[++i];
+        else if (a == "--window" && i + 1 < argc) {
+            window = std::atoi(argv[++i]);
+            if (window < 1) return std::fputs(USAGE, stderr), 2;
+        } else if (dir.empty() && a[0] != '-') dir = a;
+        else return std::fputs(USAGE, stderr), 2;
+    }
+    if (dir.empty() || out.empty()) return std::fputs(USAGE, stderr), 2;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (name.empty()) name = base_name(dir).substr(0, size_t(LEVELPACK_NAME_MAX));
+    if (!levelpack_name_ok(name))
+        return std::fprintf(stderr, "tazzle-level: the pack's name must be 1 to %d plain characters\n",
+                            LEVELPACK_NAME_MAX), 2;
+    if (!levelpack_author_ok(author))
+        return std::fprintf(stderr, "tazzle-level: the author must be at most %d plain characters\n",
+                            LEVELPACK_AUTHOR_MAX), 2;
+    const std::vector<std::string> files = level_sources(dir);
+    if (files.empty() || files.size() > size_t(LEVELPACK_MAX_LEVELS))
+        return std::fprintf(stderr, "tazzle-level: %s holds %zu level sources; a pack takes 1 to %d\n", dir.c_str(),
+                            files.size(), LEVELPACK_MAX_LEVELS), 1;
+    // Every level must pass the check before it goes into a pack.
+    int failed = 0;
+    std::vector<Level> levels;
+    for (const std::string& f : files) {
+        failed += check_one(f, window, false) != 0;
+        Level level;
+        std::string error;
+        if (level_parse_file(f, &level, &error) == 0) levels.push_back(level);
+    }
+    if (failed) return std::fprintf(stderr, "tazzle-level: %d of %zu levels failed; no pack written\n", failed,
+                                    files.size()), 1;
+    ko_packwriter pack;
+    pack.bytes = levelpack_build(name, author, levels);
+    if (pack.save(out.c_str()) != 0) return std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str()), 1;
+    std::printf("%s: level pack \"%s\", %zu levels, %zu bytes\n", out.c_str(), name.c_str(), levels.size(),
+                pack.bytes.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return std::fputs(USAGE, stderr), 2;
     const std::string cmd = argv[1];
     if (cmd == "show") return cmd_show(argc - 2, argv + 2);
+    if (cmd == "sheet") return cmd_sheet(argc - 2, argv + 2);
     level_tools_init();
     if (cmd == "check") return cmd_check(argc - 2, argv + 2);
     if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);
     if (cmd == "dump") return cmd_dump(argc - 2, argv + 2);
     if (cmd == "playthrough") return cmd_playthrough(argc - 2, argv + 2);
+    if (cmd == "rate") return cmd_rate(argc - 2, argv + 2);
+    if (cmd == "pack") return cmd_pack(argc - 2, argv + 2);
     std::fputs(USAGE, stderr);
     return 2;
 }

@@ -7,7 +7,8 @@ build="$(cd "${1:-build}" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$build/tazzle2.pak" "$work/"
-end_ms="$("$build/tazzle-level" playthrough "$work/playthrough.script")"
+end_ms="$("$build/tazzle-level" playthrough "$work/playthrough.script" \
+  --levels "$(cd "$(dirname "$0")/../.." && pwd)/assets/levels")"
 start=$(date +%s)
 "$build/tazzle-headless" --dir "$work" --script "$work/playthrough.script" \
   --until "$(( end_ms / 1000 + 30 ))"

@@ -13,14 +13,15 @@ trap 'rm -rf "$work"' EXIT
 headless=("$build/tazzle-headless" --dir "$build" --shots "$work")
 grep -v '^cut ' docs/first.txt > "$work/first.txt"
 
-# Play with the mouse: the left rope, the scissors, then the right rope at the top of the swing.
+# Play with the mouse: the left rope, the scissors at step 60, then the right rope and the
+# scissors at step 115, near the top of the swing (the run of tools/level/tutorial_listings.sh).
 cat > "$work/play.script" <<'END'
 4300 shot tut_1_go
-4800 tap 60 95
-4840 shot tut_2_selected
-4900 tap 215 295
-5800 tap 150 90
-5900 tap 215 295
+4817 tap 67 100
+4850 shot tut_2_selected
+5066 tap 215 295
+5734 tap 131 106
+5983 tap 215 295
 7200 shot tut_4_won
 END
 (cd "$work" && "${headless[@]}" --level first.txt --script play.script --until 9 > cuts.txt)

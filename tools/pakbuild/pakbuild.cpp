@@ -348,11 +348,15 @@ int main(int argc, char** argv) {
         }
     }
     if (args.size() != 2) {
+        // Installed as tazzle-pack; named as it was called.
+        const char* slash = std::strrchr(argv[0], '/');
+        const char* self = slash ? slash + 1 : argv[0];
         std::fprintf(stderr,
-                     "usage: pakbuild [--preview PNG_DIR] ASSETS_DIR OUT.pak\n"
-                     "       pakbuild --icon|--icon-header SVG SIZE OUT\n"
+                     "usage: %s [--preview PNG_DIR] ASSETS_DIR OUT.pak\n"
+                     "       %s --icon|--icon-header SVG SIZE OUT\n"
                      "Reads every ASSETS_DIR/*.manifest in name order and writes the pack, or renders\n"
-                     "an icon as a SIZE x SIZE PNG file or C++ header.\n");
+                     "an icon as a SIZE x SIZE PNG file or C++ header.\n",
+                     self, self);
         return 2;
     }
     return build_pack(args[0], args[1]) == 0 ? 0 : 1;

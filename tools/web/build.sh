@@ -14,7 +14,10 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"  # Debian's acorn,
 
 # The pack, and the pack builder that draws the icons, come from the native build.
 if [ ! -f build/tazzle2.pak ] || [ ! -x build/pakbuild ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # A new build folder takes only what the pack needs (the tests need more than ./play installs).
+  options=()
+  [ -f build/CMakeCache.txt ] || options=(-DTAZZLE_BUILD_TESTS=OFF -DTAZZLE_BUILD_BENCH=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
   cmake --build build -j"$jobs" --target tazzle_pack_file
 fi
 

@@ -1,6 +1,9 @@
 // Window and picture sizing for the desktop.
 #include "platform/desktop/desktop.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace {
@@ -49,4 +52,26 @@ Viewport fit_viewport(int out_w, int out_h, int integer_only) {
     v.step = step;
     v.smooth = v.dst.w == PLAT_SCREEN_W * step && v.dst.h == PLAT_SCREEN_H * step ? 0 : 1;
     return v;
+}
+
+int most_covering(FitRect r, const FitRect* areas, int count) {
+    int best = -1;
+    int64_t best_cover = 0;
+    for (int i = 0; i < count; ++i) {
+        const FitRect& a = areas[i];
+        const int64_t w = int64_t(std::min(r.x + r.w, a.x + a.w)) - std::max(r.x, a.x);
+        const int64_t h = int64_t(std::min(r.y + r.h, a.y + a.h)) - std::max(r.y, a.y);
+        if (w > 0 && h > 0 && w * h > best_cover) {
+            best = i;
+            best_cover = w * h;
+        }
+    }
+    return best;
+}
+
+FitRect clamp_into(FitRect r, FitRect area) {
+    // The far edge first, so that a rectangle too large for the area ends at its near edge.
+    r.x = std::max(area.x, std::min(r.x, area.x + area.w - r.w));
+    r.y = std::max(area.y, std::min(r.y, area.y + area.h - r.h));
+    return r;
 }

@@ -2,6 +2,7 @@
 // and the making of the desktop's folders, private to the user as XDG asks.
 #include "platform/desktop/desktop.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr int MAX_SCALE = 64;            // a larger number in the file is not ours
 constexpr int MAX_COORDINATE = 100000;   // nor is a position further out
+constexpr int MAX_BORDER = 1000;         // nor a window frame wider than this
+constexpr int MAX_FILE_BYTES = 4096;     // a settings file is a few short lines
 
 }  // namespace
 
@@ -42,35 +45,76 @@ std::string window_state_path() {
 }
 
 int window_state_load(const std::string& path, WindowState* state) {
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
-    if (!f) return -1;
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-        int a = 0, b = 0;
+    if (path.empty()) return -1;
+    // Opened without waiting, so a FIFO in its place cannot hang the start; only a regular file of
+    // settings size is read, so a link to a device cannot feed it forever.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_FILE_BYTES) {
+        close(fd);
+        return -1;
+    }
+    char text[MAX_FILE_BYTES + 1];
+    size_t size = 0;
+    for (;;) {
+        const ssize_t n = read(fd, text + size, sizeof text - 1 - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += size_t(n);
+        if (size == sizeof text - 1) break;
+    }
+    close(fd);
+    text[size] = 0;
+    for (char* line = text; line && *line;) {
+        char* end = std::strchr(line, '\n');
+        if (end) *end = 0;
+        int a = 0, b = 0, c = 0, d = 0;
         char extra = 0;
         if (std::sscanf(line, "scale %d %c", &a, &extra) == 1 && a >= 1 && a <= MAX_SCALE) {
             state->scale = a;
         } else if (std::sscanf(line, "fullscreen %d %c", &a, &extra) == 1 && (a == 0 || a == 1)) {
             state->fullscreen = a;
+        } else if (std::sscanf(line, "integer %d %c", &a, &extra) == 1 && (a == 0 || a == 1)) {
+            state->integer = a;
         } else if (std::sscanf(line, "position %d %d %c", &a, &b, &extra) == 2 && std::abs(a) <= MAX_COORDINATE &&
                    std::abs(b) <= MAX_COORDINATE) {
             state->has_position = 1;
             state->x = a;
             state->y = b;
+        } else if (std::sscanf(line, "borders %d %d %d %d %c", &a, &b, &c, &d, &extra) == 4 && a >= 0 &&
+                   a <= MAX_BORDER && b >= 0 && b <= MAX_BORDER && c >= 0 && c <= MAX_BORDER && d >= 0 &&
+                   d <= MAX_BORDER) {
+            state->has_borders = 1;
+            state->border_left = a;
+            state->border_top = b;
+            state->border_right = c;
+            state->border_bottom = d;
         }
+        line = end ? end + 1 : nullptr;
     }
-    std::fclose(f);
     return 0;
 }
 
 int window_state_save(const std::string& path, const WindowState& state) {
     const size_t slash = path.rfind('/');
     if (path.empty() || slash == std::string::npos || !make_folders(path.substr(0, slash))) return -1;
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return -1;
-    bool ok = std::fprintf(f, "scale %d\nfullscreen %d\n", state.scale, state.fullscreen) > 0;
+    // A temporary name of this process's own: two copies of the game never write into one file.
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(&tmp[0]);
+    if (fd < 0) return -1;
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        std::remove(tmp.c_str());
+        return -1;
+    }
+    bool ok = std::fprintf(f, "scale %d\nfullscreen %d\ninteger %d\n", state.scale, state.fullscreen,
+                           state.integer) > 0;
     if (state.has_position) ok = std::fprintf(f, "position %d %d\n", state.x, state.y) > 0 && ok;
+    if (state.has_borders)
+        ok = std::fprintf(f, "borders %d %d %d %d\n", state.border_left, state.border_top, state.border_right,
+                          state.border_bottom) > 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());

@@ -35,7 +35,8 @@ constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
 enum EventKind {
     EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT,
-    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL, EV_WAIT_FILE,
+    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL, EV_WAIT_FILE, EV_HOVER, EV_RIGHT_CLICK,
+    EV_WHEEL_UP, EV_WHEEL_DOWN,
 };
 
 struct ScriptEvent {
@@ -60,7 +61,7 @@ const struct {
     {"Enter", PLAT_KEY_RETURN},        {"Escape", PLAT_KEY_ESCAPE}, {"Esc", PLAT_KEY_ESCAPE},
     {"Space", PLAT_KEY_SPACE},         {"Left", PLAT_KEY_LEFT},   {"Up", PLAT_KEY_UP},
     {"Right", PLAT_KEY_RIGHT},         {"Down", PLAT_KEY_DOWN},   {"Delete", PLAT_KEY_DELETE},
-    {"F11", PLAT_KEY_F11},
+    {"F1", PLAT_KEY_F1},               {"F11", PLAT_KEY_F11},
 };
 
 const struct {
@@ -281,6 +282,10 @@ void fire(const ScriptEvent& e) {
     case EV_DOWN: messages.push_back({MSG_LBUTTONDOWN, e.x, e.y}); break;
     case EV_UP: messages.push_back({MSG_LBUTTONUP, e.x, e.y}); break;
     case EV_MOVE: messages.push_back({MSG_MOUSEMOVE, e.x, e.y}); break;
+    case EV_HOVER: messages.push_back({MSG_HOVER, e.x, e.y}); break;
+    case EV_RIGHT_CLICK: messages.push_back({MSG_RBUTTONDOWN, e.x, e.y}); break;
+    case EV_WHEEL_UP: messages.push_back({MSG_MOUSEWHEEL, 1, 0}); break;
+    case EV_WHEEL_DOWN: messages.push_back({MSG_MOUSEWHEEL, -1, 0}); break;
     case EV_TAP:
         messages.push_back({MSG_LBUTTONDOWN, e.x, e.y});
         defer({now + frame_step, EV_UP, e.x, e.y, std::string()});
@@ -402,7 +407,8 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
         {"tap", EV_TAP, 2},             {"focus-out", EV_FOCUS_OUT, 0}, {"focus-in", EV_FOCUS_IN, 0},
         {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},     {"pause-request", EV_PAUSE_REQUEST, 0},
         {"key", EV_KEY, 3},             {"keydown", EV_KEYDOWN, 3}, {"keyup", EV_KEYUP, 3},
-        {"wait-file", EV_WAIT_FILE, 1},
+        {"wait-file", EV_WAIT_FILE, 1}, {"hover", EV_HOVER, 2},   {"right-click", EV_RIGHT_CLICK, 2},
+        {"wheel-up", EV_WHEEL_UP, 0},   {"wheel-down", EV_WHEEL_DOWN, 0},
     };
     for (const auto& c : commands) {
         if (cmd != c.word) continue;

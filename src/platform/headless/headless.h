@@ -13,6 +13,9 @@
 //
 // Script lines, one event each, times in virtual milliseconds from the start:
 //   <ms> down|up|move|tap X Y     stylus at (X, Y); a tap lifts one frame after its touch
+//   <ms> hover X Y                a mouse pointer moved there with no button down
+//   <ms> right-click X Y          a mouse's right button went down there
+//   <ms> wheel-up|wheel-down      a mouse wheel turned one notch away from or towards the player
 //   <ms> focus-out|focus-in       the window loses or gains the focus
 //   <ms> pause-request            the window was hidden: the game should pause
 //   <ms> close                    the window is closed

@@ -12,11 +12,13 @@ namespace {
 
 const char USAGE[] =
     "usage: tazzle-headless [--dir DIR] [--script FILE] [--shots DIR] [--wav FILE] [--until SECONDS]\n"
-    "                       [--level FILE.txt]\n"
+    "                       [--level FILE.txt] [--levels FILE.tzl]\n"
+    "  --levels FILE    put this level pack into the player's levels folder, then play\n"
     "  --level FILE     play this level source again and again (reloaded when it changes), printing\n"
     "                   every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
     "  --dir DIR        folder holding tazzle2.pak and the player's files (default: this program's folder)\n"
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
+    "                   '<ms> hover|right-click X Y', '<ms> wheel-up|wheel-down',\n"
     "                   '<ms> pause-request', '<ms> key|keydown|keyup NAME' (SDL key names: Escape,\n"
     "                   Return, Tab, Shift+Tab, A ...), '<ms> text STRING', '<ms> shot NAME',\n"
     "                   '<ms> wait-file NAME' (waits for NAME in the --shots folder), '# comment';\n"
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     const char* script = nullptr;
     const char* wav = nullptr;
     const char* level = nullptr;
+    const char* levels = nullptr;
     double until = -1.0;
     for (int i = 1; i < argc; ++i) {
         const char* opt = argv[i];
@@ -45,7 +48,8 @@ int main(int argc, char** argv) {
         }
         const bool takes_value = std::strcmp(opt, "--dir") == 0 || std::strcmp(opt, "--script") == 0 ||
                                  std::strcmp(opt, "--shots") == 0 || std::strcmp(opt, "--wav") == 0 ||
-                                 std::strcmp(opt, "--until") == 0 || std::strcmp(opt, "--level") == 0;
+                                 std::strcmp(opt, "--until") == 0 || std::strcmp(opt, "--level") == 0 ||
+                                 std::strcmp(opt, "--levels") == 0;
         if (!takes_value) return usage_error("unknown option ", opt);
         if (i + 1 >= argc) return usage_error("missing value after ", opt);
         const char* value = argv[++i];
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
             headless_set_shots_dir(value);
         } else if (std::strcmp(opt, "--level") == 0) {
             level = value;
+        } else if (std::strcmp(opt, "--levels") == 0) {
+            levels = value;
         } else if (std::strcmp(opt, "--wav") == 0) {
             wav = value;
         } else {
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
             return loaded == -2 ? 1 : 2;
         }
     }
+    if (levels && level_pack_install(levels) != 0) return 1;
     if (until >= 0.0) headless_set_until(int64_t(until * 1000.0 + 0.5));
     if (wav) headless_capture_audio(1);
 

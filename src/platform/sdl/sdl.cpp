@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/ko_log.h"
 #include "paths/paths.h"
@@ -26,10 +29,11 @@ namespace {
 
 constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
 constexpr int TITLE_BAR_ALLOWANCE = 32;  // room left for the window's decorations
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
+constexpr uint64_t SPIN_PER_SECOND = 5000;  // the last 1/5000 s (0.2 ms) before a deadline is waited out awake
 constexpr uint64_t NO_WAIT_HZ = 400;       // presents quicker than this did not wait for a refresh
 constexpr int QUICK_PRESENTS_LIMIT = 30;   // that many in a row: vsync is not there
 constexpr int HIDDEN_FRAME_MS = 100;       // a frame nobody can see sleeps this long, or until an event
+constexpr int SAVE_QUIET_DIVISOR = 4;      // settings are written once they stayed unchanged a quarter second
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -38,9 +42,14 @@ SDL_Texture* sharp = nullptr;  // the picture enlarged by whole pixels, before t
 int sharp_step = 0;
 int requested_scale = 0;       // from the command line; 0: the remembered one, else the largest that fits
 int requested_fullscreen = -1; // from the command line; -1: as remembered
+int requested_integer = -1;    // from the command line; -1: as remembered
 bool integer_only = false;     // whole multiples only, black bars around
-WindowState remembered = {0, 0, 0, 0, 0};
+WindowState remembered = {};
 std::string remembered_path;
+int client_x = 0, client_y = 0;  // where the picture's corner was last seen in a window
+bool settings_changed = false;   // the window settings differ from the file's
+uint64_t changed_at = 0;         // performance counter at the last change
+bool save_warned = false;
 bool has_vsync = false;
 int quick_presents = 0;        // presents in a row that returned without waiting for a refresh
 bool suspended = false;
@@ -48,7 +57,7 @@ bool window_visible = true;    // not minimised or hidden; the game's focus mess
 bool presented_once = false;   // the window is shown with the first frame
 bool presented_this_frame = false;
 uint64_t last_present = 0;     // performance counter at the last shown frame
-uint64_t last_frame_end = 0;   // performance counter at the last drained message queue
+FramePacer pacer = {0, 0, 0};  // deadlines of frames that no vsync paces
 uint16_t draw_target[FRAME_PIXELS];
 std::deque<PlatMessage> messages;
 SDL_FingerID stylus_finger = 0;
@@ -124,26 +133,58 @@ void finger_to_screen(float fx, float fy, int* x, int* y) {
     to_screen(double(fx) * ow, double(fy) * oh, x, y);
 }
 
+bool is_fullscreen() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void remember_change() {
+    settings_changed = true;
+    changed_at = SDL_GetPerformanceCounter();
+}
+
+// Writes the window settings: the frame's corner, since a window manager that decorates the window
+// puts the frame's corner where a window is asked to be (the picture's corner would creep down by
+// the title bar at every start).
+void write_settings() {
+    if (window && remembered.has_position) {
+        // Fullscreen has no decorations: the ones seen in a window stay.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (!is_fullscreen() && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+            remembered.has_borders = 1;
+            remembered.border_left = left;
+            remembered.border_top = top;
+            remembered.border_right = right;
+            remembered.border_bottom = bottom;
+        }
+        remembered.x = client_x - (remembered.has_borders ? remembered.border_left : 0);
+        remembered.y = client_y - (remembered.has_borders ? remembered.border_top : 0);
+    }
+    settings_changed = false;
+    if (window_state_save(remembered_path, remembered) != 0 && !remembered_path.empty() && !save_warned) {
+        save_warned = true;
+        ko_log(LOG_WARNING, "cannot write %s", remembered_path.c_str());
+    }
+}
+
 void toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(window, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    remembered.fullscreen = is_fullscreen() ? 1 : 0;
+    remember_change();
     render();
 }
 
 void push(int message, int x, int y) { messages.push_back(PlatMessage{message, x, y}); }
 
-bool is_fullscreen() { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
-
-// Keeps what the window looks like in a window, to be remembered at the end even from fullscreen.
+// Keeps what the window looks like in a window, to be remembered even from fullscreen.
 void track_window(const SDL_WindowEvent& w) {
     if (is_fullscreen() || !window_visible) return;
     if (w.event == SDL_WINDOWEVENT_MOVED) {
         remembered.has_position = 1;
-        remembered.x = w.data1;
-        remembered.y = w.data2;
+        client_x = w.data1;
+        client_y = w.data2;
+        remember_change();
     } else if (w.event == SDL_WINDOWEVENT_SIZE_CHANGED || w.event == SDL_WINDOWEVENT_RESIZED) {
         const int scale = std::min(w.data1 / PLAT_SCREEN_W, w.data2 / PLAT_SCREEN_H);
         remembered.scale = std::max(1, scale);
+        remember_change();
     }
 }
 
@@ -163,6 +204,7 @@ int plat_key(SDL_Keycode sym) {
     case SDLK_RIGHT: return PLAT_KEY_RIGHT;
     case SDLK_DOWN: return PLAT_KEY_DOWN;
     case SDLK_DELETE: return PLAT_KEY_DELETE;
+    case SDLK_F1: return PLAT_KEY_F1;
     default: return 0;
     }
 }
@@ -232,14 +274,21 @@ void translate(const SDL_Event& e) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
         mouse_to_screen(e.button.x, e.button.y, &x, &y);
+        if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONDOWN) push(MSG_RBUTTONDOWN, x, y);
+        if (e.button.button != SDL_BUTTON_LEFT) break;
         push(e.type == SDL_MOUSEBUTTONDOWN ? MSG_LBUTTONDOWN : MSG_LBUTTONUP, x, y);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         mouse_to_screen(e.motion.x, e.motion.y, &x, &y);
-        push(MSG_MOUSEMOVE, x, y);
+        // A mouse moving with no button down points at things; with the left one down, it is the stylus.
+        push((e.motion.state & SDL_BUTTON_LMASK) ? MSG_MOUSEMOVE : MSG_HOVER, x, y);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+        push(MSG_MOUSEWHEEL, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y, 0);
         break;
     case SDL_FINGERDOWN:
         if (finger_down) break;  // one stylus: later fingers are ignored
@@ -260,16 +309,18 @@ void translate(const SDL_Event& e) {
     }
 }
 
-// Waits until a frame period has passed since `since`, so a loop without vsync stays near 60 Hz.
-void pace(uint64_t since) {
+// Sleeps until the next frame's deadline, so a loop without vsync keeps to 60 Hz; only the
+// last 0.2 ms is waited out awake, since a sleep may end a little late.
+void pace() {
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    const uint64_t period = uint64_t(double(freq) * FRAME_SECONDS);
+    pacer.frequency = freq;
+    const uint64_t due = pacer_next(&pacer, SDL_GetPerformanceCounter());
+    const uint64_t spin = freq / SPIN_PER_SECOND;
     for (;;) {
         const uint64_t now = SDL_GetPerformanceCounter();
-        if (since == 0 || now - since >= period) return;
-        const uint64_t left_ms = (period - (now - since)) * 1000 / freq;
-        if (left_ms >= 2) {
-            SDL_Delay(Uint32(left_ms - 1));
+        if (now >= due) return;
+        if (due - now > spin) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds((due - now - spin) * 1000000000 / freq));
         } else {
             std::this_thread::yield();
         }
@@ -292,13 +343,25 @@ void audio_callback(void*, Uint8* stream, int len) {
     }
 }
 
-// The display a remembered position lies on, or -1.
-int display_at(int x, int y) {
+// The title as the window system can take it: outside a UTF-8 locale, its dashes become hyphens.
+std::string displayable_title(const char* title) {
+    std::string t = title ? title : "";
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return t;
+    const std::string dash = "\u2013";
+    for (size_t at = t.find(dash); at != std::string::npos; at = t.find(dash, at + 1)) t.replace(at, dash.size(), "-");
+    return t;
+}
+
+// The part of each display that windows may take (less panels and docks).
+std::vector<FitRect> usable_areas() {
+    std::vector<FitRect> areas;
     for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-        SDL_Rect r;
-        if (SDL_GetDisplayBounds(d, &r) == 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) return d;
+        SDL_Rect r = {0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H + TITLE_BAR_ALLOWANCE};
+        if (SDL_GetDisplayUsableBounds(d, &r) != 0) SDL_GetDisplayBounds(d, &r);
+        areas.push_back(FitRect{r.x, r.y, r.w, r.h});
     }
-    return -1;
+    return areas;
 }
 
 // Points stderr at /dev/null; the descriptor to restore it from, or -1.
@@ -325,7 +388,7 @@ void restore_stderr(int saved) {
 int sdl_start(int scale, int fullscreen, int integer) {
     requested_scale = scale;
     requested_fullscreen = fullscreen;
-    integer_only = integer != 0;
+    requested_integer = integer;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touch arrives once, as fingers
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const int saved_stderr = quiet_stderr();  // the display probes complain when a display is missing
@@ -351,13 +414,24 @@ void sdl_stop() { SDL_Quit(); }
 int plat_window_create(const char* title) {
     remembered_path = window_state_path();
     window_state_load(remembered_path, &remembered);
-    const int fullscreen = requested_fullscreen >= 0 ? requested_fullscreen : remembered.fullscreen;
-    // Back where it was when that place is still on a display; else centred on the first display.
-    int display = remembered.has_position ? display_at(remembered.x, remembered.y) : -1;
+    if (requested_integer >= 0) remembered.integer = requested_integer;
+    integer_only = remembered.integer != 0;
+    if (requested_fullscreen >= 0) remembered.fullscreen = requested_fullscreen;
+    const int fullscreen = remembered.fullscreen;
+    // The decorations the window manager drew last time; before any were seen, room for a title bar.
+    const bool known = remembered.has_borders != 0;
+    const int left = known ? remembered.border_left : 0, right = known ? remembered.border_right : 0;
+    const int top = known ? remembered.border_top : TITLE_BAR_ALLOWANCE, bottom = known ? remembered.border_bottom : 0;
+    // Back on the display that held most of it; else centred on the first display.
+    const std::vector<FitRect> areas = usable_areas();
+    const int last_scale = std::max(1, remembered.scale);
+    const FitRect last_frame = {remembered.x, remembered.y, PLAT_SCREEN_W * last_scale + left + right,
+                                PLAT_SCREEN_H * last_scale + top + bottom};
+    int display = remembered.has_position ? most_covering(last_frame, areas.data(), int(areas.size())) : -1;
     const bool placed = display >= 0;
     if (!placed) display = 0;
-    SDL_Rect area = {0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H + TITLE_BAR_ALLOWANCE};
-    if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+    const FitRect area = areas.empty() ? FitRect{0, 0, PLAT_SCREEN_W, PLAT_SCREEN_H + TITLE_BAR_ALLOWANCE}
+                                       : areas[size_t(display)];
     const int asked = requested_scale > 0 ? requested_scale : remembered.scale;
     const WindowFit fit = fit_window(area.w, area.h, TITLE_BAR_ALLOWANCE, asked);
     if (fit.lowered && requested_scale > 0) {
@@ -367,9 +441,15 @@ int plat_window_create(const char* title) {
     remembered.scale = fit.scale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int x = placed ? remembered.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    const int y = placed ? remembered.y : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    window = SDL_CreateWindow(title, x, y, fit.width, fit.height, flags);
+    // The whole frame stays on the display: a place near an edge is moved in as far as it must.
+    const FitRect frame =
+        clamp_into(FitRect{remembered.x, remembered.y, fit.width + left + right, fit.height + top + bottom}, area);
+    const int x = placed ? frame.x : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    const int y = placed ? frame.y : int(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    client_x = frame.x + left;
+    client_y = frame.y + top;
+    if (!placed) remembered.has_position = 0;  // the next move says where it is
+    window = SDL_CreateWindow(displayable_title(title).c_str(), x, y, fit.width, fit.height, flags);
     if (!window) {
         ko_log(LOG_ERROR, "SDL_CreateWindow: %s", SDL_GetError());
         return -1;
@@ -416,8 +496,7 @@ void plat_display_close() {
     if (window) {
         // The window's scale, fullscreen state and place, for the next run.
         remembered.fullscreen = is_fullscreen() ? 1 : 0;
-        if (window_state_save(remembered_path, remembered) != 0 && !remembered_path.empty())
-            ko_log(LOG_WARNING, "cannot write %s", remembered_path.c_str());
+        write_settings();
     }
     if (sharp) SDL_DestroyTexture(sharp);
     sharp = nullptr;
@@ -440,7 +519,11 @@ int plat_end_draw() {
     }
     SDL_UpdateTexture(texture, nullptr, draw_target, PLAT_SCREEN_W * 2);
     const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-    if (!has_vsync || hidden) pace(last_present);
+    if (!has_vsync || hidden) {
+        pace();
+    } else {
+        pacer.start = 0;  // the display paces; a later frame without it starts a new run
+    }
     render();
     const uint64_t now = SDL_GetPerformanceCounter();
     // Some drivers claim vsync and then never wait: after a run of presents far quicker than
@@ -471,10 +554,13 @@ int plat_peek_message(PlatMessage* out) {
         if (!window_visible) {
             if (SDL_WaitEventTimeout(&e, HIDDEN_FRAME_MS)) translate(e);
         } else if (!presented_this_frame) {
-            pace(last_frame_end);
+            pace();
         }
         presented_this_frame = false;
-        last_frame_end = SDL_GetPerformanceCounter();
+        // Written when they change, once a drag has come to rest: a game that is killed keeps them.
+        if (settings_changed &&
+            SDL_GetPerformanceCounter() - changed_at > SDL_GetPerformanceFrequency() / SAVE_QUIET_DIVISOR)
+            write_settings();
         return 0;
     }
     *out = messages.front();
