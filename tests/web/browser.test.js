@@ -155,9 +155,40 @@ after(async () => {
   if (server) server.close();
 });
 
+// What a test opens is closed after it, passed or failed: a page left open would hold the game's
+// one-tab lock, and a server its port, for the tests after it.
+const closers = [];
+async function closeOpened() {
+  while (closers.length) {
+    try {
+      await closers.pop()();
+    } catch {
+      // already closed, or the browser gone: nothing is left to close
+    }
+  }
+}
+
+// A test of pages: what it opened is closed in a finally.
+function browserTest(name, fn) {
+  return test(name, async (t) => {
+    try {
+      return await fn(t);
+    } finally {
+      await closeOpened();
+    }
+  });
+}
+
+// A new page, closed after the test if the test does not close it.
+async function newPage(context = browser) {
+  const page = await context.newPage();
+  closers.push(() => (page.isClosed() ? undefined : page.close()));
+  return page;
+}
+
 // A phone-sized page that records console errors, failed requests and uncaught exceptions.
 async function openPage(query, at = address) {
-  const page = await browser.newPage();
+  const page = await newPage();
   page.problems = [];
   page.on('console', (m) => {
     if (m.type() === 'error') page.problems.push('console: ' + m.text());
@@ -263,7 +294,7 @@ describe('the browser build', { concurrency: false }, () => {
     return dir;
   };
 
-  test('loads on a phone without errors, fills the screen in portrait and shows a first frame', async (t) => {
+  browserTest('loads on a phone without errors, fills the screen in portrait and shows a first frame', async (t) => {
     const page = await openPage('');
     await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
     const shown = await page.evaluate(() => {
@@ -284,7 +315,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('plays from the logo to the win of level 1 by touch, each frame equal to the native one', async () => {
+  browserTest('plays from the logo to the win of level 1 by touch, each frame equal to the native one', async () => {
     fs.mkdirSync(first);
     fs.copyFileSync(path.join(NATIVE, 'tazzle2.pak'), path.join(first, 'tazzle2.pak'));
     const script = firstRunScript();
@@ -301,7 +332,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('keeps the player at level 2 after a reload, and takes mouse clicks', async () => {
+  browserTest('keeps the player at level 2 after a reload, and takes mouse clicks', async () => {
     // The same files on both sides: the native run's, and the page's IndexedDB.
     const script = [
       { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
@@ -322,7 +353,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {
+  browserTest('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {
     const dir = copyOfFirstRun('hidden');
     // The pause request and keys, where the native runner's scripts have them.
     const usage = run(path.join(NATIVE, 'tazzle-headless'), ['--help']);
@@ -348,7 +379,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('types the name of a new player on the keyboard, each frame equal to the native one', async () => {
+  browserTest('types the name of a new player on the keyboard, each frame equal to the native one', async () => {
     const dir = copyOfFirstRun('typed');
     const script = [
       { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
@@ -368,10 +399,11 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('starts again offline after one visit, from the copies the service worker keeps', async () => {
+  browserTest('starts again offline after one visit, from the copies the service worker keeps', async () => {
     // A server of its own, stopped after the visit: the service worker's own fetches see
     // the network gone too, which the browser's offline switch does not do.
     const own = await serve(WEB, 0);
+    closers.push(() => new Promise((done) => { own.close(done); own.closeAllConnections(); }));
     const page = await openPage('', `http://127.0.0.1:${own.address().port}/`);
     await page.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
     await page.evaluate(() => navigator.serviceWorker.ready);
@@ -384,7 +416,7 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('starts the sound on the first tap: a 22050 Hz context running, the mixer filling blocks', async () => {
+  browserTest('starts the sound on the first tap: a 22050 Hz context running, the mixer filling blocks', async () => {
     const page = await openPage('');
     await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
     await page.touchscreen.tap(...(await pagePoint(page, 120, 160)));
@@ -417,6 +449,7 @@ async function ownServer(folder = WEB) {
   });
   own.address = `http://127.0.0.1:${own.address().port}/`;
   own.stop = () => new Promise((done) => { own.close(done); own.closeAllConnections(); });
+  closers.push(own.stop);
   return own;
 }
 
@@ -470,7 +503,7 @@ function storage(page, put = {}) {
 
 // A page that records every console line and page error, for the warnings no load may give.
 async function watchedPage(context = browser) {
-  const page = await context.newPage();
+  const page = await newPage(context);
   page.lines = [];
   page.on('console', (m) => {
     if (!m.text().startsWith('Failed to load resource')) page.lines.push(`console ${m.type()}: ${m.text()}`);
@@ -487,7 +520,7 @@ const shownText = (page) => page.evaluate(() => (document.getElementById('panel'
   document.getElementById('panel-text').textContent));
 
 describe('the browser page', { concurrency: false }, () => {
-  test('keeps three players through reloads and navigations away while the files are restored, 10 times', async () => {
+  browserTest('keeps three players through reloads and navigations away while the files are restored, 10 times', async () => {
     const own = await ownServer();
     const page = await watchedPage();
     await page.goto(own.address + 'manifest.webmanifest');  // the origin, without the game
@@ -521,7 +554,7 @@ describe('the browser page', { concurrency: false }, () => {
     await own.stop();
   });
 
-  test('plays in one tab at a time: the second offers to take over, the first then stops and says so', async () => {
+  browserTest('plays in one tab at a time: the second offers to take over, the first then stops and says so', async () => {
     const own = await ownServer();
     const first = await watchedPage();
     await first.goto(own.address + 'manifest.webmanifest');
@@ -567,7 +600,7 @@ describe('the browser page', { concurrency: false }, () => {
     await own.stop();
   });
 
-  test('a missing or cut short pack shows its reason and a Try again button, with no page error', async () => {
+  browserTest('a missing or cut short pack shows its reason and a Try again button, with no page error', async () => {
     const folder = path.join(work, 'site-without-pack');
     fs.cpSync(WEB, folder, { recursive: true });
     fs.rmSync(path.join(folder, 'tazzle2.pak'));
@@ -593,7 +626,7 @@ describe('the browser page', { concurrency: false }, () => {
     await own.stop();
   });
 
-  test('Quit, YES goes back to the title, and the game plays on', async () => {
+  browserTest('Quit, YES goes back to the title, and the game plays on', async () => {
     const page = await openPage('?clock=virtual');
     const script = [
       { ms: 3000, what: 'key Return' }, { ms: 4500, what: 'key Return' },    // logo, title
@@ -614,7 +647,7 @@ describe('the browser page', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('sound is made at the first tap, sleeps while the page is hidden and wakes when it is shown', async () => {
+  browserTest('sound is made at the first tap, sleeps while the page is hidden and wakes when it is shown', async () => {
     const page = await openPage('');
     await page.waitForFunction(() => window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
     assert.equal(await page.evaluate(() => window.tazzle.audioState()), 'none', 'no sound before a tap');
@@ -638,14 +671,14 @@ describe('the browser page', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('game pixels are of equal width: a whole-number enlargement, then one smooth step to the fitted size', async () => {
+  browserTest('game pixels are of equal width: a whole-number enlargement, then one smooth step to the fitted size', async () => {
     const sizes = [
       { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, whole: 4 },
       { width: 1920, height: 1080, deviceScaleFactor: 1, whole: 3 },
       { width: 768, height: 1024, deviceScaleFactor: 1, whole: 3 },
     ];
     for (const size of sizes) {
-      const page = await browser.newPage();
+      const page = await newPage();
       await page.setViewport(size);
       await page.goto(address);
       await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
@@ -676,14 +709,14 @@ describe('the browser page', { concurrency: false }, () => {
     }
   });
 
-  test('the letterbox: a fullscreen button where there is room, a hint to turn a phone held sideways', async () => {
+  browserTest('the letterbox: a fullscreen button where there is room, a hint to turn a phone held sideways', async () => {
     const cases = [
       [PHONE, { fullscreen: true, turn: false }],
       [{ ...PHONE, width: 844, height: 390, isLandscape: true }, { fullscreen: true, turn: true }],
       [{ width: 240, height: 320, deviceScaleFactor: 1 }, { fullscreen: false, turn: false }],
     ];
     for (const [viewport, expected] of cases) {
-      const page = await browser.newPage();
+      const page = await newPage();
       await page.setViewport(viewport);
       await page.goto(address);
       await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
@@ -696,8 +729,8 @@ describe('the browser page', { concurrency: false }, () => {
     }
   });
 
-  test('a shared link with ?clock=virtual plays on the real clock', async () => {
-    const page = await browser.newPage();
+  browserTest('a shared link with ?clock=virtual plays on the real clock', async () => {
+    const page = await newPage();
     await page.setViewport(PHONE);
     await page.goto(address + '?clock=virtual');
     await page.waitForFunction(() => window.tazzle && window.tazzle.frames() > 30, { timeout: 30000 });
@@ -705,7 +738,7 @@ describe('the browser page', { concurrency: false }, () => {
     await page.close();
   });
 
-  test('starts after one visit from the kept files when the server accepts and never answers', async (t) => {
+  browserTest('starts after one visit from the kept files when the server accepts and never answers', async (t) => {
     const own = await ownServer();
     const page = await watchedPage();
     await page.goto(own.address);
@@ -721,6 +754,7 @@ describe('the browser page', { concurrency: false }, () => {
     await own.stop();
     const sockets = [];
     const silent = net.createServer((socket) => sockets.push(socket));  // accepts, never answers
+    closers.push(() => new Promise((done) => { sockets.forEach((s) => s.destroy()); silent.close(done); }));
     await new Promise((done) => silent.listen(port, '127.0.0.1', done));
     const start = Date.now();
     await page.reload({ waitUntil: 'domcontentloaded', timeout: 20000 });
