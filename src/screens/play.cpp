@@ -514,6 +514,7 @@ int run_source_session(PlaySource* source) {
         // A win, a loss, a restart and the end of a replay all start the level again.
         const int result = play_level(&s);
         if (result == PAUSE_QUIT) return 0;
+        if (result == 1 && source->leave && source->leave(source)) return 1;
         if (result == SCREEN_MISSING) return SCREEN_MISSING;
     }
 }

@@ -34,11 +34,14 @@ struct PlaySource {
     void (*cut)(PlaySource* source, int rope, int step);
     // The player won with these cuts.
     void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
+    // Asked after a win, when set: 1 ends the session, 0 plays the level again.
+    int (*leave)(PlaySource* source);
 };
 
 // Plays one level: 0 restart, 1 won, -1 lost or quit from the pause menu, -10 error or quit message.
 int run_play_session(PlayerRecord* record, int slot, int level);
-// Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
+// Plays a level from its source again and again, reloading it as it changes: 0 after Quit, 1 when the leave
+// hook ends it after a win, -10 quit or missing.
 int run_source_session(PlaySource* source);
 // The logo until a lift after two seconds: 1, -1 on the quit message, -10 if the picture is missing.
 int run_logo_screen();

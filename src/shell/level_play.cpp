@@ -2,11 +2,14 @@
 // compiled in-process by the pack builder's own compiler, looked at once a
 // second of play and reloaded when it changes, and every cut the player makes
 // is printed as a source line. Nothing is written to the player's files.
+// A level code (from a link) stands in for the file: its source is played
+// the same way, with nothing to reload.
 #include <cstdio>
 #include <string>
 
 #include "audio/audio.h"
 #include "content/content.h"
+#include "levelcode/levelcode.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
@@ -85,23 +88,38 @@ void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
     std::fflush(stdout);
 }
 
+// After a win of a linked level: play again (0) or go to the game (1).
+int ask_after_win(PlaySource*) {
+    return run_confirm_dialog("Success!\0Play this level again,\0or go to the game?\0", "AGAIN", "GAME") == 0;
+}
+
+// The source of a file, or of a level code when no file has that name; 0, or 1 after saying why.
+int read_argument(const char* arg) {
+    if (read_text(arg, &source.text) == 0) return 0;
+    if (!level_code_looks_like(arg)) {
+        std::fprintf(stderr, "tazzle: cannot read %s\n", arg);
+        return 1;
+    }
+    std::string error;
+    if (level_code_decode(arg, &source.text, &error) != 0) {
+        std::fprintf(stderr, "tazzle: %s\n", error.c_str());
+        return 1;
+    }
+    source.path = "level code";  // compile errors name the line of the code's source
+    return 0;
+}
+
 }  // namespace
 
-int app_entry_level(const char* path) {
+int app_entry_level(const char* path, bool offer_game) {
     plat_window_create("tazzle");
     plat_display_open();
-    const int result = level_flow(path);
+    const int result = level_flow(path, offer_game);
     plat_display_close();
     return result;
 }
 
-int level_flow(const char* path) {
-    source = SourceFile{};
-    source.path = path;
-    if (read_text(source.path, &source.text) != 0) {
-        std::fprintf(stderr, "tazzle: cannot read %s\n", path);
-        return 1;
-    }
+int level_engine_start() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
     packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
@@ -119,18 +137,28 @@ int level_flow(const char* path) {
     }
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     content_build();
+    return 0;
+}
+
+int level_flow(const char* path, bool offer_game) {
+    source = SourceFile{};
+    source.path = path;
+    if (read_argument(path) != 0) return 1;
+    if (level_engine_start() != 0) return 1;
     if (compile(source.text) < 0) {
         engine_stop();
         return 1;
     }
-    source.play.poll = poll_source;
+    const bool from_file = source.path == path;
+    source.play.poll = from_file ? poll_source : nullptr;
     source.play.cut = print_cut;
     source.play.won = print_win;
+    source.play.leave = offer_game ? ask_after_win : nullptr;
     plat_window_raise();
     settings_load();  // the music and effects switches; nothing is written back
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
-    run_source_session(&source.play);
+    const int result = run_source_session(&source.play);
     engine_stop();
-    return 0;
+    return result == 1 ? LEVEL_TO_GAME : 0;
 }

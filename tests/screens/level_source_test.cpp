@@ -14,6 +14,7 @@
 #include "content/content.h"
 #include "fixture.h"
 #include "gfx/gfx.h"
+#include "levelcode/levelcode.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "platform/headless/headless.h"
@@ -209,6 +210,11 @@ TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
     } cases[] = {
         {dir + "/broken.txt", "broken.txt:2: "},
         {dir + "/absent.txt", "cannot read"},
+        // A code stands in for a file whose name it is not; a hostile one is refused the same way.
+        {level_code_encode("theme forest\nnode a anchor 60 600\n"), "level code:2: "},
+        {"1____________", "damaged"},
+        {"1" + std::string(size_t(LEVEL_CODE_MAX_CHARS), 'A'), "too long"},
+        {"7abc", "format \"7\""},
     };
     for (const auto& c : cases) {
         start_script(dir, "", 5000);
@@ -216,6 +222,51 @@ TEST(LevelSource, AFileThatCannotBeUsedEndsAtOnceWithAMessage) {
         EXPECT_EQ(1, level_flow(c.path.c_str()));
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    }
+}
+
+TEST(LevelSource, ACodePlaysTheSameWorldAsItsFileAndNothingReloads) {
+    const std::string dir = fresh_run_dir("source_code_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    write_text(dir + "/swing.txt", SWING);
+    start_script(dir, "", 14060);
+    ASSERT_EQ(0, level_flow((dir + "/swing.txt").c_str()));
+    const uint64_t from_file = world_hash();
+    start_script(dir, "", 14060);
+    ASSERT_EQ(0, level_flow(level_code_encode(SWING).c_str()));
+    EXPECT_EQ(from_file, world_hash());
+    // A file of the code's name would be read instead; none exists, and none is made.
+    EXPECT_EQ(nullptr, std::fopen(level_code_encode(SWING).c_str(), "rb"));
+}
+
+// A linked level: after the win's closing tap, the player may play again or go to the game.
+TEST(LevelSource, ALinkedLevelOffersAgainOrTheGameAfterAWin) {
+    const std::string dir = fresh_run_dir("source_linked_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    const std::string code = level_code_encode(BLUE_AND_STEEL);
+    const struct {
+        const char* what;
+        bool offer;
+        Point answer;
+        int result;
+    } cases[] = {
+        {"the game", true, {40, 220}, LEVEL_TO_GAME},
+        {"again", true, {200, 220}, 0},
+        {"no offer on the desktop", false, {40, 220}, 0},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream script;
+        script << "5000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y
+               << "\n7500 tap 120 40\n8500 shot offer\n9000 tap " << c.answer.x << " " << c.answer.y << "\n";
+        start_script(dir, script.str(), 16000);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.result, level_flow(code.c_str(), c.offer)) << c.what;
+        testing::internal::GetCapturedStdout();
+        // The dialog's question in the regular font's white, only when offered.
+        const std::vector<uint8_t> offer = read_shot(dir + "/offer.png");
+        int white = 0;
+        for (size_t i = 0; i + 2 < offer.size(); i += 3) white += offer[i] == 255 && offer[i + 1] == 255 && offer[i + 2] == 255;
+        EXPECT_EQ(c.offer, white > 100) << c.what << ": " << white << " white pixels";
     }
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt] [--help] [--version]\n"
+    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt|CODE] [--help] [--version]\n"
     "  --scale N      show the 240x320 screen N times larger (default: as last time, else the\n"
     "                 largest that fits; a scale that does not fit is lowered)\n"
     "  --fullscreen   start in fullscreen; F11 or Alt+Enter switches\n"
@@ -23,6 +23,7 @@ const char USAGE[] =
     "  --integer      enlarge by whole multiples only, with black bars around\n"
     "  --level FILE   play this level source again and again, reloaded when it changes, printing\n"
     "                 every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
+    "  --level CODE   the same for a level code (tazzle-level code FILE makes one)\n"
     "  -h, --help     show this help\n"
     "  -v, --version  show the version\n";
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
         case OPT_LEVEL: level = optarg; break;
         case ':':
             std::fprintf(stderr, "tazzle: %s needs %s\n%s", word,
-                         std::strncmp(word, "--level", 7) == 0 ? "a level source file" : "a number", USAGE);
+                         std::strncmp(word, "--level", 7) == 0 ? "a level source file or code" : "a number", USAGE);
             return 2;
         default:
             std::fprintf(stderr, "tazzle: unknown option %s\n%s", word, USAGE);

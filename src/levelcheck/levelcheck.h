@@ -1,8 +1,10 @@
 // Running compiled levels without a window: a recorded or trial solution
-// played step by step, with the points a player would tap on each rope.
+// played step by step, with the points a player would tap on each rope, and
+// the checks every level must pass, shared by the level tools and the browser.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "levelsrc/level_format.h"
@@ -37,3 +39,11 @@ RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCu
                     bool taps, std::vector<std::vector<Vec2>>* trails = nullptr, int stop_at = -1);
 // A point that selects the rope in this slot now, away from the menu and scissors; false when none.
 bool level_tap_point(int slot, TapPoint* out);
+// The cuts as "ROPE@STEP ROPE@STEP", or "no cut".
+std::string level_plan_text(const Level& level, const std::vector<LevelCut>& cuts);
+// "won", "lost", "running" or "not loaded" for a level_run outcome.
+const char* level_outcome_text(int outcome);
+// Every check of a compiled level (window: steps each cut must hold, 0 for the level's own); 0 with
+// an "NAME: ok: ..." report, or -1 with "NAME: FAIL: ...". Runs the world: a game must reload its level after.
+int level_check(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int window,
+                std::string* report);
