@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int PAGE_GAME = 0;
+// What Module.web.pageMode() says the page runs; anything else is the game.
 constexpr int PAGE_LEVEL = 1;      // a #level= link
 constexpr int PAGE_WORKSHOP = 2;
 

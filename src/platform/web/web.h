@@ -36,6 +36,10 @@ void web_level_load(const char* text);
 void web_level_restart();
 // The workshop: run the level checks at the next look, tell the page their report, and start again.
 void web_level_check();
+// The level code of a source ("" when it is too long); valid until the next call.
+const char* web_level_code(const char* source);
+// "ok\n" and the source of a level code, or "error\n" and why it is refused; valid until the next call.
+const char* web_level_decode(const char* code);
 }
 
 // Switches to the virtual clock, holding at virtual time 0; before the game starts.

@@ -1,10 +1,13 @@
 // The level workshop's half in the game: the page hands over each edit of the
-// source and asks for restarts and checks through three exported functions;
-// the game tells the page of compile errors, cuts, wins and check reports.
+// source and asks for restarts and checks through exported functions, and has
+// sources coded and codes decoded by the game's own level codes; the game
+// tells the page of compile errors, cuts, wins and check reports.
 #include <emscripten.h>
 
 #include <string>
 
+#include "levelcode/levelcode.h"
+#include "platform/platform.h"
 #include "platform/web/web.h"
 #include "shell/shell.h"
 
@@ -53,6 +56,19 @@ EMSCRIPTEN_KEEPALIVE void web_level_load(const char* text) {
 EMSCRIPTEN_KEEPALIVE void web_level_restart() { restart_asked = true; }
 
 EMSCRIPTEN_KEEPALIVE void web_level_check() { check_asked = true; }
+
+EMSCRIPTEN_KEEPALIVE const char* web_level_code(const char* source) {
+    static std::string code;
+    code = level_code_encode(source ? source : "");
+    return code.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_level_decode(const char* code) {
+    static std::string answer;
+    std::string source, error;
+    answer = level_code_decode(code ? code : "", &source, &error) == 0 ? "ok\n" + source : "error\n" + error;
+    return answer.c_str();
+}
 
 }  // extern "C"
 
