@@ -42,11 +42,12 @@ Module.web = (function () {
     history.replaceState(null, '', location.pathname + location.search);
     location.reload();
   };
-  // The game's error output: a linked level's refusal is shown on the page as well.
+  // The game's error output (to the console's warnings, as before): a linked level's refusal is shown on
+  // the page as well.
   web.lastError = '';
   Module.printErr = function (text) {
     web.lastError = text;
-    (web.pageMode() === 1 ? console.warn : console.error)(text);
+    console.warn(text);
   };
   web.levelRefused = function () {
     say('This level link cannot be played: ' + web.lastError.replace(/^tazzle: /, ''));
