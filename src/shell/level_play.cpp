@@ -26,6 +26,7 @@ struct SourceFile {
     std::string text;    // the text read last
     bool unreadable;     // the last look could not read the file
     Level level;         // the level compiled last, for the names of its ropes
+    bool from_code;      // the source came from a level code: nothing to look at again
 };
 
 SourceFile source;
@@ -83,7 +84,7 @@ void print_cut(PlaySource*, int rope, int step) {
 }
 
 void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
-    std::printf("# won: the solution, to paste into %s\n", source.path.c_str());
+    std::printf("# won: the solution, to paste into %s\n", source.from_code ? "the level's source" : source.path.c_str());
     for (const LevelCut& c : cuts) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
     std::fflush(stdout);
 }
@@ -106,6 +107,7 @@ int read_argument(const char* arg) {
         return 1;
     }
     source.path = "level code";  // compile errors name the line of the code's source
+    source.from_code = true;
     return 0;
 }
 
@@ -149,8 +151,7 @@ int level_flow(const char* path, bool offer_game) {
         engine_stop();
         return 1;
     }
-    const bool from_file = source.path == path;
-    source.play.poll = from_file ? poll_source : nullptr;
+    source.play.poll = source.from_code ? nullptr : poll_source;
     source.play.cut = print_cut;
     source.play.won = print_win;
     source.play.leave = offer_game ? ask_after_win : nullptr;

@@ -46,7 +46,7 @@ TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
         const char* err_starts;  // what stderr begins with ("" for nothing)
     };
     const Case cases[] = {
-        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt] [--help] [--version]\n", ""},
+        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer] [--level FILE.txt|CODE] [--help] [--version]\n", ""},
         {"-h", 0, "usage: tazzle", ""},
         {"--version", 0, "tazzle ", ""},
         {"-v", 0, "tazzle ", ""},
@@ -56,7 +56,7 @@ TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
         {"-x", 2, "", "tazzle: unknown option -x\nusage: tazzle"},
         {"--scale 2 extra", 2, "", "tazzle: unexpected argument extra\nusage: tazzle"},
         {"--scale", 2, "", "tazzle: --scale needs a number\nusage: tazzle"},
-        {"--level", 2, "", "tazzle: --level needs a level source file\nusage: tazzle"},
+        {"--level", 2, "", "tazzle: --level needs a level source file or code\nusage: tazzle"},
         {"--scale 0", 2, "", "tazzle: --scale takes a whole number of 1 or more\n"},
         {"--scale=2x", 2, "", "tazzle: --scale takes a whole number of 1 or more\n"},
         {"--scale 3 --fullscreen", 1, "", "tazzle: no display to open a window on\n"},
