@@ -118,7 +118,7 @@ int level_host_flow(const LevelHost* host) {
     settings_load();  // the music and effects switches; nothing is written back
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
-    const int result = run_source_session(&hosted.play);
+    run_source_session(&hosted.play);
     engine_stop();
-    return result == SCREEN_MISSING ? 1 : 0;
+    return 0;
 }

@@ -33,7 +33,8 @@ struct LevelHost {
     // (the winning cut lines) or "check" (the checks' report).
     void (*tell)(const char* what, const std::string& text);
 };
-// Plays the host's source again and again, taking its news once a second of play: 0 after Quit, 1 on failure.
+// Plays the host's source again and again, taking its news once a second of play: 0 at the end, 1 when the
+// pack cannot be used or no level can be played.
 int level_host_flow(const LevelHost* host);
 // Engine start, the pack and its kind tables for a level played alone; 0, or 1 (stopped) after saying why.
 int level_engine_start();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio.h"
@@ -268,6 +269,66 @@ TEST(LevelSource, ALinkedLevelOffersAgainOrTheGameAfterAWin) {
         for (size_t i = 0; i + 2 < offer.size(); i += 3) white += offer[i] == 255 && offer[i + 1] == 255 && offer[i + 2] == 255;
         EXPECT_EQ(c.offer, white > 100) << c.what << ": " << white << " white pixels";
     }
+}
+
+// ---- a source fed by a host (the browser's workshop) ----------------------------
+
+struct FakeHost {
+    std::string next;        // the source to hand over at the next look
+    bool has_next = false;
+    bool restart = false;
+    bool check = false;
+    std::vector<std::pair<std::string, std::string>> told;
+    std::vector<int> node_counts;  // world.node_count when looked at
+};
+FakeHost fake;
+
+const LevelHost fake_host = {
+    [](std::string* text) {
+        if (!fake.has_next) return false;
+        *text = fake.next;
+        fake.has_next = false;
+        return true;
+    },
+    [] { return std::exchange(fake.restart, false); },
+    [] { return std::exchange(fake.check, false); },
+    [](const char* what, const std::string& text) { fake.told.emplace_back(what, text); },
+};
+
+void give(const char* text) {
+    fake.next = text;
+    fake.has_next = true;
+}
+
+TEST(LevelSource, AHostsSourcePlaysItsErrorsAreToldAndTheLastGoodOnePlaysOn) {
+    const std::string dir = fresh_run_dir("source_host_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    fake = FakeHost{};
+    give(BLUE_AND_STEEL);
+    std::ostringstream script;
+    script << "5000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n";
+    start_script(dir, script.str(), 20000);
+    auto look = [](void*) { fake.node_counts.push_back(world.node_count); };
+    headless_call_at(8000, [](void*) { give("theme forest\nnode a anchor 60 600\n"); }, nullptr);
+    headless_call_at(9500, look, nullptr);
+    headless_call_at(10000, [](void*) { give((std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION).c_str()); },
+                     nullptr);
+    headless_call_at(11500, [](void*) { fake.check = true; }, nullptr);
+    headless_call_at(13000, [](void*) { give(SWING); }, nullptr);
+    headless_call_at(14500, look, nullptr);
+    ASSERT_EQ(0, level_host_flow(&fake_host));
+
+    std::vector<std::string> order;
+    for (const auto& t : fake.told) order.push_back(t.first);
+    EXPECT_EQ((std::vector<std::string>{"ok", "cut", "won", "error", "ok", "check", "ok"}), order);
+    EXPECT_EQ(0u, fake.told[1].second.find("cut left ")) << fake.told[1].second;
+    EXPECT_EQ(fake.told[1].second + "\n", fake.told[2].second);  // the win's list: the one cut made
+    EXPECT_EQ(0u, fake.told[3].second.find("level:2: ")) << fake.told[3].second;
+    EXPECT_EQ(0u, fake.told[5].second.find("level: ok: ")) << fake.told[5].second;
+    // The broken source left the last good level in play; the next good one replaced it.
+    ASSERT_EQ(2u, fake.node_counts.size());
+    EXPECT_EQ(4, fake.node_counts[0]);
+    EXPECT_EQ(2, fake.node_counts[1]);
 }
 
 // ---- recording, through the program ----------------------------------------------
