@@ -291,7 +291,8 @@ describe('the level workshop', { concurrency: false }, () => {
     seen = await eventCount(page);
     for (let i = 0; i < 30; ++i) await page.keyboard.press('Backspace');
     await told(page, 'ok', seen);
-    await new Promise((done) => setTimeout(done, 5500));
+    // Well into play (the introduction is 4 s), so the cut keeps a person's pace even on a busy machine.
+    await new Promise((done) => setTimeout(done, 8000));
     seen = await eventCount(page);
     for (const [x, y] of [[105, 80], [215, 295]]) {
       await page.mouse.click(...(await pagePoint(page, x, y)));
