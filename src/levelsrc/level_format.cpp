@@ -479,7 +479,10 @@ int level_parse(const std::string& text, const std::string& path, Level* out, st
     p.path = path;
     p.error = error;
     p.level = out;
-    if (p.parse(text) < 0) return -1;
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first line.
+    static const char BOM[] = "\xEF\xBB\xBF";
+    const bool bom = text.compare(0, 3, BOM) == 0;
+    if (p.parse(bom ? text.substr(3) : text) < 0) return -1;
     if (out->theme == LEVEL_NO_THEME && out->images.empty()) {
         p.line = 1;
         return p.fail("no theme line (theme space|forest|clouds|dungeon|cliff|ice|marble)");

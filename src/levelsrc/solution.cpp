@@ -34,8 +34,13 @@ std::vector<uint8_t> level_solution_payload(const Level& level) {
 
 int level_solution_decode(const uint8_t* data, uint32_t size, std::vector<LevelCut>* out, std::string* error) {
     out->clear();
-    if (size % LEVEL_SOLUTION_RECORD != 0 || size / LEVEL_SOLUTION_RECORD > uint32_t(LEVEL_MAX_OBJECTS)) {
+    if (size % LEVEL_SOLUTION_RECORD != 0) {
         *error = "the solution is not whole cut records";
+        return -1;
+    }
+    if (size / LEVEL_SOLUTION_RECORD > uint32_t(LEVEL_MAX_OBJECTS)) {
+        *error = "the solution has too many cuts (" + std::to_string(size / LEVEL_SOLUTION_RECORD) + "; " +
+                 std::to_string(LEVEL_MAX_OBJECTS) + " at most)";
         return -1;
     }
     for (uint32_t i = 0; i < size / LEVEL_SOLUTION_RECORD; ++i) {

@@ -15,7 +15,7 @@ constexpr int FULL_LEVEL = 256;         // frame_fade level that leaves the pict
 constexpr int VOLUME_PER_LEVEL = 256;   // music volume for one fade level
 
 // Plays the chosen level, restarting while asked; the result as the options act on it:
-// 1 to go on fading in, or -1 for the options to return -1.
+// 1 to go on fading in, 0 to go back to the player select, or -1 for the options to return -1.
 int play_level(PlayerRecord* record, int slot, int* choice) {
     int result;
     do {
@@ -26,14 +26,16 @@ int play_level(PlayerRecord* record, int slot, int* choice) {
         *choice += 1;
         if (*choice > record->level) record->level = *choice;
     }
-    player_save(record, slot);
+    // Another copy of the game may have put another player in the slot meanwhile: the player
+    // select shows who is there now.
+    const bool taken = player_save(record, slot) == SAVE_REFUSED;
     if (result == 1 && *choice == LAST_LEVEL + 1) {
         run_endgame();
         return -1;
     }
     if (result < -1) return -1;
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
-    return 1;
+    return taken ? 0 : 1;
 }
 
 // What an options event asks for.
@@ -123,7 +125,8 @@ int run_game_options(PlayerRecord* record, int slot) {
                 return 0;
             } else if (action == OPT_BEGIN && choice <= LAST_LEVEL) {
                 forward_quit(quit);
-                if (play_level(record, slot, &choice) < 0) return -1;
+                const int played = play_level(record, slot, &choice);
+                if (played <= 0) return played;
                 fade = 1;
             }
         }

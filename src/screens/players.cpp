@@ -1,5 +1,6 @@
 // The player select with its four slots, and the name entry keyboard.
 #include <cstring>
+#include <string>
 
 #include "base/ko_log.h"
 #include "gfx/gfx.h"
@@ -31,6 +32,7 @@ constexpr int NAME_LIMIT = 24;       // characters a name may hold
 constexpr int KEY_SIZE = 24;         // a key cell is 24 x 24 pixels
 constexpr int KEYBOARD_TOP = 117;    // first row of key cells
 constexpr int NAME_FIELD = PLAYER_NAME_BYTES;
+constexpr int NOTICE_Y = 250;        // a line about the player files, under the buttons
 
 // A slot's name as it may be shown: cut at its field and limited to the font's character codes,
 // since a player file from elsewhere may hold anything there.
@@ -196,6 +198,10 @@ int run_player_select() {
                 font_print(22, 107 + 24 * i, frame_buffer, "EMPTY");
             }
         }
+        const std::string notice = save_notice();
+        if (!notice.empty())
+            font_print((PLAT_SCREEN_W - font_width("%s", notice.c_str())) / 2, NOTICE_Y, frame_buffer, "%s",
+                       notice.c_str());
         draw_button_bar();
         font_preset_regular();
         font_print(4, 69, frame_buffer, "Player Select");
@@ -225,7 +231,7 @@ int run_player_select() {
                 if (answer < 0) return answer;
                 if (answer == 1) {
                     record.name[0] = 0;
-                    player_save(&record, selected);
+                    player_save(&record, selected);  // refused: the record is the other copy's player
                 }
             } else if (action == SELECT_OPEN) {
                 play_click("snd_OK");
@@ -234,7 +240,8 @@ int run_player_select() {
                     const int named = run_name_entry(&record);
                     if (named == 0) return 0;
                     if (named == NAME_ENTRY_LEFT) continue;
-                    player_save(&record, selected);
+                    // Another copy made a player in the slot meanwhile: it is kept, and shown.
+                    if (player_save(&record, selected) == SAVE_REFUSED) continue;
                     if (run_instructions() < 0) return SCREEN_MISSING;
                 }
                 if (record.name[0] != 0 && run_game_options(&record, selected) < 0) return -1;

@@ -20,29 +20,26 @@
 
 namespace {
 
+constexpr size_t SOURCE_CAP = 1 << 20;  // a level source is a few kilobytes; a bigger file is no level
+
 struct SourceFile {
     PlaySource play;     // what the play session sees
     std::string path;    // as given on the command line
     std::string text;    // the text read last
     bool unreadable;     // the last look could not read the file
+    bool reloadable;     // a regular file, looked at again; a pipe or device is read once, at start-up
+    FileStamp stamp;     // the file as it was at the last look
     Level level;         // the level compiled last, for the names of its ropes
     bool from_code;      // the source came from a level code: nothing to look at again
 };
 
 SourceFile source;
 
-int read_text(const std::string& path, std::string* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return -1;
-    *out = text;
-    return 0;
+// Why a source could not be read, as a line for the player.
+std::string read_error(const std::string& path, FileRead read) {
+    if (read == FILE_TOO_BIG) return path + ": larger than 1 MB, not read";
+    if (read == FILE_NOT_REGULAR) return path + ": not a file";
+    return path + ": cannot read the file";
 }
 
 // Compiles the text into the play record: 1, or -1 with the error set and printed.
@@ -63,12 +60,18 @@ int compile(const std::string& text) {
 }
 
 int poll_source(PlaySource*) {
+    if (!source.reloadable) return 0;
+    // Looked at without opening: an unchanged file is not read again, and a FIFO put in its place is never opened.
+    const FileStamp now = file_stamp(source.path);
+    if (same_stamp(now, source.stamp)) return 0;
+    source.stamp = now;
     std::string text;
-    if (read_text(source.path, &text) != 0) {
+    const FileRead read = now.regular ? file_read_regular(source.path, SOURCE_CAP, true, &text) : FILE_NOT_REGULAR;
+    if (read != FILE_READ_OK) {
         // An editor may save by replacing the file; an absent file is waited out like a broken one.
         if (source.unreadable) return 0;
         source.unreadable = true;
-        source.play.error = source.path + ": cannot read the file";
+        source.play.error = read == FILE_TOO_BIG ? read_error(source.path, read) : read_error(source.path, FILE_MISSING);
         std::fprintf(stderr, "%s\n", source.play.error.c_str());
         return -1;
     }
@@ -78,14 +81,28 @@ int poll_source(PlaySource*) {
     return compile(text);
 }
 
+// The line saying that a cut came too late for a source to hold it.
+void print_too_late() {
+    std::printf("# the attempt ran past step %d, the last step a cut may have: no cut line\n", LEVEL_MAX_STEPS);
+}
+
 void print_cut(PlaySource*, int rope, int step) {
-    std::printf("%s\n", level_cut_line(source.level, rope, step).c_str());
+    if (step > LEVEL_MAX_STEPS)
+        print_too_late();
+    else
+        std::printf("%s\n", level_cut_line(source.level, rope, step).c_str());
     std::fflush(stdout);
 }
 
 void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
-    std::printf("# won: the solution, to paste into %s\n", source.from_code ? "the level's source" : source.path.c_str());
-    for (const LevelCut& c : cuts) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
+    const char* into = source.from_code ? "the level's source" : source.path.c_str();
+    if (!cuts.empty() && cuts.back().step > LEVEL_MAX_STEPS) {
+        std::printf("# won, but no solution to paste into %s:\n", into);
+        print_too_late();
+    } else {
+        std::printf("# won: the solution, to paste into %s\n", into);
+        for (const LevelCut& c : cuts) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -96,7 +113,15 @@ int ask_after_win(PlaySource*) {
 
 // The source of a file, or of a level code when no file has that name; 0, or 1 after saying why.
 int read_argument(const char* arg) {
-    if (read_text(arg, &source.text) == 0) return 0;
+    // A pipe or a device (--level <(cat f), /dev/stdin) is read whole once, and never looked at again.
+    source.stamp = file_stamp(source.path);
+    source.reloadable = source.stamp.regular;
+    const FileRead read = file_read_regular(source.path, SOURCE_CAP, false, &source.text);
+    if (read == FILE_READ_OK) return 0;
+    if (read == FILE_TOO_BIG || read == FILE_NOT_REGULAR) {
+        std::fprintf(stderr, "tazzle: %s\n", read_error(source.path, read).c_str());
+        return 1;
+    }
     if (!level_code_looks_like(arg)) {
         std::fprintf(stderr, "tazzle: cannot read %s\n", arg);
         return 1;
@@ -108,6 +133,7 @@ int read_argument(const char* arg) {
     }
     source.path = "level code";  // compile errors name the line of the code's source
     source.from_code = true;
+    source.reloadable = false;
     return 0;
 }
 

@@ -62,6 +62,7 @@ int main_flow() {
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));
     content_build();
     plat_window_raise();
+    save_lock();  // a second copy of the game plays on, but saves nothing while the first runs
     settings_load();
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);

@@ -80,7 +80,8 @@ TEST_F(HeadlessTest, ScriptErrorsNameTheirLine) {
         {"10 move 0 320\n", "line 1: bad Y \"320\" (0..319)"},
         {"10 up 5 y\n", "line 1: bad Y \"y\" (0..319)"},
         {"1 tap 1 2\n2 shot\n", "line 2: \"shot\" takes a NAME"},
-        {"10 shot ../escape\n", "line 1: bad shot name \"../escape\" (letters, digits, _ - .)"},
+        {"10 shot ../escape\n", "line 1: bad file name \"../escape\" (letters, digits, _ - .)"},
+        {"10 wait-file ../x\n", "line 1: bad file name \"../x\" (letters, digits, _ - .)"},
         {"10 close now\n", "line 1: \"close\" takes nothing"},
         {"10 focus-out 1 2\n", "line 1: \"focus-out\" takes nothing"},
         {"0 tap 1 2\n10\n", "line 2: command missing after the time"},
@@ -111,8 +112,10 @@ TEST_F(HeadlessTest, ScriptAcceptsCommentsBlanksAndCarriageReturns) {
 TEST_F(HeadlessTest, ScriptFileErrorsNameTheFile) {
     std::string dir = temp_dir();
     std::string error;
-    EXPECT_EQ(headless_load_script((dir + "/missing.txt").c_str(), &error), -1);
+    EXPECT_EQ(headless_load_script((dir + "/missing.txt").c_str(), &error), -2);
     EXPECT_EQ(error, "cannot read " + dir + "/missing.txt");
+    EXPECT_EQ(headless_load_script(dir.c_str(), &error), -2);  // a folder opens, but reads nothing
+    EXPECT_EQ(error, "cannot read " + dir);
     write_file(dir + "/bad.txt", "0 tap 1 2\n0 wiggle\n");
     EXPECT_EQ(headless_load_script((dir + "/bad.txt").c_str(), &error), -1);
     EXPECT_EQ(error, dir + "/bad.txt: line 2: unknown command \"wiggle\"");
@@ -196,6 +199,20 @@ TEST_F(HeadlessTest, KeysTextAndPauseRequestsArriveAsTheirMessages) {
         {6, MSG_KEYUP, '7', PLAT_MOD_CTRL | PLAT_MOD_ALT},
     };
     EXPECT_EQ(run_frames(true, 10), want);
+}
+
+TEST_F(HeadlessTest, FortyThousandTapsAtOneTimeLiftInTheOrderTheyTouched) {
+    constexpr int TAPS = 40000;
+    std::string script;
+    for (int i = 0; i < TAPS; ++i) script += "1 tap " + std::to_string(i % 240) + " " + std::to_string(i / 240) + "\n";
+    std::string error;
+    ASSERT_EQ(headless_parse_script(script.c_str(), &error), 0) << error;
+    std::vector<Seen> want;
+    for (int message : {MSG_LBUTTONDOWN, MSG_LBUTTONUP})
+        for (int i = 0; i < TAPS; ++i) want.push_back({message == MSG_LBUTTONDOWN ? 0 : 1, message, i % 240, i / 240});
+    const std::vector<Seen> seen = run_frames(true, 3);
+    ASSERT_EQ(seen.size(), want.size());
+    EXPECT_TRUE(seen == want);
 }
 
 TEST_F(HeadlessTest, UntilClosesTheWindowAndKeepsTrying) {
@@ -385,6 +402,8 @@ TEST(HeadlessProgram, RefusesBadArgumentsAndScripts) {
     std::string err;
     EXPECT_EQ(run("--dir " + dir + " --script " + dir + "/s.txt", &err), 2);
     EXPECT_EQ(err, "tazzle-headless: " + dir + "/s.txt: line 3: bad X \"300\" (0..239)\n");
+    EXPECT_EQ(run("--dir " + dir + " --script " + dir, &err), 1);  // a folder is no empty script
+    EXPECT_EQ(err, "tazzle-headless: cannot read " + dir + "\n");
     EXPECT_EQ(run("--frobnicate", &err), 2);
     EXPECT_EQ(run("--until", &err), 2);
     EXPECT_EQ(run("--until soon", &err), 2);

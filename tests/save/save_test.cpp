@@ -1,9 +1,12 @@
 // Settings and player files, checked byte by byte in a folder of their own.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,17 @@ protected:
         std::fclose(f);
         return b;
     }
+    // The folder's file names, sorted.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') out.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     bool exists(const std::string& file) const {
         struct stat st;
         return stat(path(file).c_str(), &st) == 0;
@@ -98,7 +112,7 @@ TEST_F(SaveTest, FirstRunGivesDefaultsAndFourFreshPlayerFiles) {
         EXPECT_EQ(r.level, 1);
         EXPECT_EQ(read("save.00" + std::to_string(slot)), fresh_player_bytes());
     }
-    EXPECT_FALSE(exists("save.000.tmp"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"save.000", "save.001", "save.002", "save.003"}));
 }
 
 TEST_F(SaveTest, SettingsFileTable) {
@@ -139,7 +153,7 @@ TEST_F(SaveTest, SettingsSaveWritesTwelveBytes) {
     settings.sfx_off = 1;
     settings_save();
     EXPECT_EQ(read("config.dat"), (Bytes{0x02, 0x02, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
-    EXPECT_FALSE(exists("config.dat.tmp"));
+    EXPECT_EQ(names(), std::vector<std::string>{"config.dat"});
 }
 
 TEST_F(SaveTest, PlayerFileTable) {
@@ -153,32 +167,62 @@ TEST_F(SaveTest, PlayerFileTable) {
     struct Case {
         const char* what;
         Bytes file;
-        Bytes after;  // the file once loaded
         const char* name;
         int32_t level;
         bool reserved_kept;  // the reserved pattern read back, else all zero
+        bool damaged;        // kept as save.002.bad, and the player told
     };
     const Case cases[] = {
-        {"whole file", ann, ann, "Ann", 7, true},
-        {"version 0", player_bytes(0, "Ann", 7), fresh_player_bytes(), "", 1, false},
-        {"version 515", player_bytes(515, "Ann", 7), fresh_player_bytes(), "", 1, false},
-        {"three bytes", {0x02, 0x02, 0}, fresh_player_bytes(), "", 1, false},
-        {"empty file", {}, fresh_player_bytes(), "", 1, false},
-        {"short file reads zero", short_bob, short_bob, "Bob", 12, false},
-        {"name without NUL", no_nul, no_nul, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 51, true},
+        {"whole file", ann, "Ann", 7, true, false},
+        {"version 0", player_bytes(0, "Ann", 7), "", 1, false, true},
+        {"version 515", player_bytes(515, "Ann", 7), "", 1, false, true},
+        {"three bytes", {0x02, 0x02, 0}, "", 1, false, true},
+        {"empty file", {}, "", 1, false, true},
+        {"short file reads zero", short_bob, "Bob", 12, false, false},
+        {"name without NUL", no_nul, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 51, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write("save.002", c.file);
+        std::remove(path("save.002.bad").c_str());
         PlayerRecord r;
         std::memset(&r, 0xCC, sizeof r);
         player_load(&r, 2);
-        EXPECT_EQ(read("save.002"), c.after);
+        // Loading never rewrites a file that is there: a damaged one waits for the player's new player.
+        EXPECT_EQ(read("save.002"), c.file);
+        EXPECT_EQ(exists("save.002.bad"), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(read("save.002.bad"), c.file);
+        }
+        EXPECT_EQ(save_notice(), c.damaged ? "save.002 damaged: kept as save.002.bad" : "");
         EXPECT_EQ(r.version, SAVE_VERSION);
         EXPECT_STREQ(r.name, c.name);
         EXPECT_EQ(r.level, c.level);
         for (int i = 0; i < PLAYER_RESERVED_BYTES; ++i)
             ASSERT_EQ(r.reserved[i], c.reserved_kept ? uint8_t(i * 7 + 3) : 0) << i;
+        if (c.damaged) {
+            // The player's new player replaces it; the copy stays.
+            std::strcpy(r.name, "Eve");
+            EXPECT_EQ(player_save(&r, 2), SAVE_WRITTEN);
+            EXPECT_EQ(read("save.002").size(), size_t(PLAYER_FILE_BYTES));
+            EXPECT_EQ(read("save.002.bad"), c.file);
+            EXPECT_EQ(save_notice(), "");
+        }
+    }
+    // Not a file at all: nothing to copy, nothing written, and no wait on a FIFO.
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "fifo");
+        ASSERT_EQ(folder ? mkdir(path("save.003").c_str(), 0755) : mkfifo(path("save.003").c_str(), 0644), 0);
+        PlayerRecord r;
+        player_load(&r, 3);
+        EXPECT_EQ(r.name[0], 0);
+        EXPECT_EQ(r.level, 1);
+        EXPECT_FALSE(exists("save.003.bad"));
+        EXPECT_EQ(save_notice(), "save.003 damaged: slot shown empty");
+        std::strcpy(r.name, "Eve");
+        // A new player takes the place of a FIFO; a folder cannot be replaced.
+        EXPECT_EQ(player_save(&r, 3), folder ? SAVE_SKIPPED : SAVE_WRITTEN);
+        std::remove(path("save.003").c_str());
     }
 }
 
@@ -217,7 +261,7 @@ TEST_F(SaveTest, PlayerSaveWritesTheRecordAsLoaded) {
     write("save.003", ann);
     player_reset(3);
     EXPECT_EQ(read("save.003"), fresh_player_bytes());
-    EXPECT_FALSE(exists("save.003.tmp"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"save.001", "save.002", "save.003"}));
 }
 
 TEST_F(SaveTest, SlotsOutsideZeroToThreeTouchNoFile) {
@@ -236,24 +280,11 @@ TEST_F(SaveTest, SlotsOutsideZeroToThreeTouchNoFile) {
 
 TEST_F(SaveTest, FailedSaveLeavesTheOldFile) {
     Bytes ann = player_bytes(SAVE_VERSION, "Ann", 7);
-    Bytes config = words({SAVE_VERSION, 1, 1});
     PlayerRecord r;
     std::memset(&r, 0, sizeof r);
     r.version = SAVE_VERSION;
     r.level = 30;
     settings = Settings{SAVE_VERSION, 0, 0};
-
-    // A directory where the temporary file goes: it cannot be created.
-    write("save.000", ann);
-    write("config.dat", config);
-    ASSERT_EQ(mkdir(path("save.000.tmp").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(path("config.dat.tmp").c_str(), 0755), 0);
-    player_save(&r, 0);
-    player_reset(0);
-    settings_save();
-    EXPECT_EQ(read("save.000"), ann);
-    EXPECT_EQ(read("config.dat"), config);
-    ASSERT_EQ(rmdir(path("config.dat.tmp").c_str()), 0);
 
     // The disk fills in the middle of the write (the file size limit stands in for it).
     write("save.001", ann);
@@ -263,23 +294,170 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFile) {
     small.rlim_cur = 100;
     void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    player_save(&r, 1);
+    const SaveResult saved = player_save(&r, 1);
+    player_reset(1);
     settings_save();
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(read("save.001"), ann);
-    EXPECT_FALSE(exists("save.001.tmp"));
-    EXPECT_EQ(read("config.dat"), words({SAVE_VERSION, 0, 0}));  // 12 bytes fit under the limit
-
     // A player file that is missing and cannot be created still loads, as a fresh player.
-    ASSERT_EQ(mkdir(path("save.002.tmp").c_str(), 0755), 0);
     PlayerRecord fresh;
     std::memset(&fresh, 0xCC, sizeof fresh);
     player_load(&fresh, 2);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(saved, SAVE_SKIPPED);
+    EXPECT_EQ(read("save.001"), ann);
+    EXPECT_EQ(read("config.dat"), words({SAVE_VERSION, 0, 0}));  // 12 bytes fit under the limit
     EXPECT_EQ(fresh.version, SAVE_VERSION);
     EXPECT_EQ(fresh.level, 1);
     EXPECT_EQ(fresh.name[0], 0);
-    EXPECT_FALSE(exists("save.002"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"config.dat", "save.001"}));  // no temporary file left
+
+    // No folder to write in.
+    headless_set_dir(dir + "/config.dat/");
+    EXPECT_EQ(player_save(&r, 1), SAVE_SKIPPED);
+    player_load(&fresh, 1);
+    EXPECT_EQ(fresh.level, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Another copy of the game writes a slot between this copy's load and its save.
+TEST_F(SaveTest, ASaveReadsTheSlotAgainAndNeverGoesBackOrTakesAnotherPlayersSlot) {
+    struct Case {
+        const char* what;
+        Bytes before;        // the slot when this copy loaded it
+        Bytes meanwhile;     // what the other copy left there
+        const char* name;    // what this copy then saves
+        int32_t level;
+        SaveResult result;
+        Bytes after;         // the slot afterwards
+        int32_t record_level;  // this copy's record afterwards
+    };
+    const Bytes ace1 = player_bytes(SAVE_VERSION, "ace", 1), ace2 = player_bytes(SAVE_VERSION, "ace", 2);
+    const Bytes ace4 = player_bytes(SAVE_VERSION, "ace", 4), zed = player_bytes(SAVE_VERSION, "zed", 3);
+    const Bytes bob1 = player_bytes(SAVE_VERSION, "bob", 1), empty = player_bytes(SAVE_VERSION, "", 4);
+    Bytes deleted = ace4;
+    deleted[4] = 0;
+    const Case cases[] = {
+        {"the same player got further", ace1, ace4, "ace", 2, SAVE_MERGED, ace4, 4},
+        {"the same player is behind", ace1, ace1, "ace", 2, SAVE_WRITTEN, ace2, 2},
+        {"a new player made meanwhile", empty, ace4, "bob", 1, SAVE_REFUSED, ace4, 4},
+        {"another player in the slot", ace1, zed, "ace", 2, SAVE_REFUSED, zed, 3},
+        {"a delete of the player seen", ace4, ace4, "", 4, SAVE_WRITTEN, deleted, 4},
+        {"the player was deleted meanwhile", ace1, empty, "ace", 2, SAVE_WRITTEN, ace2, 2},
+        {"a new player in an empty slot", empty, empty, "bob", 1, SAVE_WRITTEN, bob1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("save.001", c.before);
+        PlayerRecord r;
+        player_load(&r, 1);
+        write("save.001", c.meanwhile);
+        // A delete clears the first byte only, as the player select does.
+        if (c.name[0] != 0) {
+            std::memset(r.name, 0, sizeof r.name);
+            std::strcpy(r.name, c.name);
+        }
+        r.name[0] = c.name[0];
+        r.level = c.level;
+        EXPECT_EQ(player_save(&r, 1), c.result);
+        EXPECT_EQ(read("save.001"), c.after);
+        EXPECT_EQ(r.level, c.record_level);
+        EXPECT_EQ(save_notice(), c.result == SAVE_REFUSED ? "Slot 2 taken by another copy" : "");
+    }
+}
+
+// A child process that holds the save folder's lock until told to end.
+struct LockHolder {
+    pid_t pid = -1;
+    int stop = -1;  // closing it ends the child
+    void start() {
+        int ready[2], hold[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(hold), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            const char got = char('0' + save_lock());
+            if (::write(ready[1], &got, 1) != 1) _exit(1);
+            char c;
+            while (::read(hold[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        stop = hold[1];
+        char got = 0;
+        ASSERT_EQ(::read(ready[0], &got, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(got, '1');
+    }
+    void end() {
+        close(stop);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+};
+
+TEST_F(SaveTest, ASecondCopySavesNothingUntilTheFirstEnds) {
+    write("save.000", player_bytes(SAVE_VERSION, "ace", 4));
+    LockHolder first;
+    first.start();
+    EXPECT_EQ(save_lock(), 0);
+    EXPECT_EQ(save_notice(), "Already running: not saving");
+    PlayerRecord r;
+    player_load(&r, 0);
+    player_load(&r, 1);  // a missing file is not created either
+    r.level = 9;
+    settings = Settings{SAVE_VERSION, 1, 1};
+    EXPECT_EQ(player_save(&r, 1), SAVE_SKIPPED);
+    settings_save();
+    EXPECT_EQ(names(), (std::vector<std::string>{"save.000", "tazzle.lock"}));
+    first.end();
+    // The first copy has ended: the next save takes the lock and writes.
+    EXPECT_EQ(player_save(&r, 1), SAVE_WRITTEN);
+    EXPECT_EQ(save_notice(), "");
+    EXPECT_EQ(save_lock(), 1);
+    EXPECT_EQ(read("save.001").size(), size_t(PLAYER_FILE_BYTES));
+}
+
+// Two processes saving one slot over and over, a third reading it: every read finds a whole file.
+TEST_F(SaveTest, TwoWritersOfOneSlotNeverShowAShortFile) {
+    constexpr int SAVES = 400;
+    write("save.000", player_bytes(SAVE_VERSION, "ace", 1));
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            PlayerRecord r;
+            player_load(&r, 0);
+            for (int i = 0; i < SAVES; ++i) {
+                r.level = 1 + i;
+                player_save(&r, 0);
+            }
+            _exit(0);
+        }
+    }
+    int reads = 0, short_reads = 0, running = 2;
+    while (running > 0) {
+        const size_t n = read("save.000").size();
+        ++reads;
+        if (n != size_t(PLAYER_FILE_BYTES)) ++short_reads;
+        for (pid_t& p : writers)
+            if (p > 0 && waitpid(p, nullptr, WNOHANG) == p) {
+                p = -1;
+                --running;
+            }
+    }
+    EXPECT_GT(reads, 100);
+    EXPECT_EQ(short_reads, 0);
+    EXPECT_EQ(read("save.000"), player_bytes(SAVE_VERSION, "ace", SAVES));
+    EXPECT_EQ(names(), std::vector<std::string>{"save.000"});
 }
 
 }  // namespace

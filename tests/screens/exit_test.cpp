@@ -69,13 +69,17 @@ TEST(GameExits, APackThatCannotBeUsedEndsTheGameWithOneLineAndStatusOne) {
 TEST(GameExits, AFolderThatTakesNoFilesIsNamedOnceAndTheGameGoesOn) {
     const std::string dir = fresh_run_dir("unwritable_folder");
     ASSERT_EQ(0, write_fixture_pack(dir));
-    // A folder in the way of every temporary file: no save can be written, whoever runs the test.
-    for (const char* f : {"config.dat", "save.000", "save.001", "save.002", "save.003"})
-        mkdir((dir + "/" + f + ".tmp").c_str(), 0755);
     // Logo, title, player select (four fresh files fail), the quit corner and YES (the settings fail).
-    const GameRun r = run_game(dir, "2300 tap 120 40\n3100 tap 120 40\n3500 tap 10 310\n3700 tap 200 220\n", 20);
-    EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ("tazzle: cannot save in " + dir + "/ (Is a directory); the game goes on without saving\n", r.output);
+    const std::string script = "2300 tap 120 40\n3100 tap 120 40\n3500 tap 10 310\n3700 tap 200 220\n";
+    ASSERT_EQ(0, write_file(dir + "/script.txt", std::vector<uint8_t>(script.begin(), script.end())));
+    // No file may grow past 0 bytes, whoever runs the test; what the game says goes through a pipe.
+    const std::string cmd = "(trap '' XFSZ; ulimit -f 0; exec '" TAZZLE_BINARY_DIR "/tazzle-headless' --dir '" + dir +
+                            "' --script '" + dir + "/script.txt' --until 20) 2>&1 | cat > '" + dir + "/output.txt'";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    const std::vector<uint8_t> out = read_file(dir + "/output.txt");
+    EXPECT_EQ("tazzle: cannot save in " + dir + "/ (File too large); the game goes on without saving\n",
+              std::string(out.begin(), out.end()));
+    for (const char* f : {"config.dat", "save.000", "save.003"}) EXPECT_FALSE(file_exists(dir + "/" + f)) << f;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // through every screen, then the player files, the settings file and the
 // screenshots the run left behind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,6 +315,137 @@ TEST_F(GameRunTest, APauseRequestPausesALevelAndNothingElse) {
     EXPECT_EQ(hash("pause"), hash("still_paused")) << "the level waits";
     EXPECT_NE(hash("pause"), hash("resumed"));
     EXPECT_TRUE(file_exists(path("config.dat"))) << "Quit from the pause menu by keys, then back to the end";
+}
+
+// ---- Two copies of the game on one folder, started together ----
+
+// A copy of tazzle-headless started in the background, with NAME.txt as its script and NAME.out for its output.
+pid_t start_copy(const std::string& dir, const char* name, const Script& script, double until) {
+    const std::string base = dir + "/" + name;
+    std::ofstream(base + ".txt") << script.str();
+    const std::string cmd = std::string("exec '") + TAZZLE_BINARY_DIR + "/tazzle-headless' --dir '" + dir +
+                            "' --shots '" + dir + "' --script '" + base + ".txt' --until " + std::to_string(until) +
+                            " > '" + base + ".out' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int finish_copy(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits (60 s at most) until the file is there; the first copy's first screenshot says it holds the folder.
+bool wait_for_file(const std::string& path) {
+    for (int i = 0; i < 6000 && !file_exists(path); ++i) usleep(10000);
+    return file_exists(path);
+}
+
+std::string text_of(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string name_in(const std::vector<uint8_t>& player) {
+    return player.size() < 36 ? std::string() : std::string(reinterpret_cast<const char*>(&player[4]));
+}
+
+class TwoCopiesTest : public GameRunTest {
+protected:
+    // Starts copy A, then copy B as soon as A holds the folder; B's script may wait for "a_done",
+    // which appears once A has ended. Both must end by themselves.
+    void run_both(Script& a, const Script& b, double until) {
+        a.shot(1, "a_started");  // after start-up, where the folder's lock is taken
+        const pid_t first = start_copy(dir, "a", a, until);
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(wait_for_file(path("a_started.png")));
+        const pid_t second = start_copy(dir, "b", b, until);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(0, finish_copy(first)) << text_of(path("a.out"));
+        ASSERT_EQ(0, write_file(path("a_done"), {}));
+        EXPECT_EQ(0, finish_copy(second)) << text_of(path("b.out"));
+        EXPECT_EQ(std::string::npos, text_of(path("a.out")).find("already running"));
+        EXPECT_NE(std::string::npos, text_of(path("b.out")).find("the game is already running")) << text_of(path("b.out"));
+    }
+};
+
+// B waits at the player select, where slot 1 is EMPTY; A makes "ace" there and wins level 1; then B makes "bob".
+TEST_F(TwoCopiesTest, ANewPlayerMadeMeanwhileIsNeverOverwritten) {
+    Script a, b;
+    a.to_player_select().event(3300, "wait-file b_players.png").tap(3400, SELECT_OR_NEW).event(3600, "text ace");
+    a.tap(3800, NAME_DONE).tap(4100, INSTRUCTIONS_GO).tap(4500, BEGIN);
+    const int play = 4500 + INTRO_MS;
+    a.tap(play + 400, ROPE).tap(play + 800, SCISSORS).tap(play + 4000, ANYWHERE);
+    a.tap(play + 5000, OPTIONS_BACK).tap(play + 5300, QUIT_CORNER).tap(play + 5600, DIALOG_YES);
+    b.to_player_select().shot(PLAYERS_SHOT, "b_players").event(3400, "wait-file a_done");
+    b.tap(3500, SELECT_OR_NEW).event(3700, "text bob").tap(3900, NAME_DONE).shot(4300, "b_after");
+    b.tap(4500, QUIT_CORNER).tap(4800, DIALOG_YES);
+    run_both(a, b, 60);
+
+    const std::vector<uint8_t> slot1 = file("save.000");
+    ASSERT_EQ(1064u, slot1.size());
+    EXPECT_EQ("ace", name_in(slot1));
+    EXPECT_EQ(2, word_at(slot1, 36));
+    EXPECT_NE(std::string::npos, text_of(path("b.out")).find("put another player in")) << text_of(path("b.out"));
+    EXPECT_NE(hash("b_players"), hash("b_after")) << "B's player select shows ace now";
+}
+
+// B opens "ace" at level 1 and waits; A opens "ace" and wins level 1; then B leaves level 1 unwon.
+TEST_F(TwoCopiesTest, ProgressNeverGoesBack) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("ace", 1, 0x11)));
+    Script a, b;
+    a.to_player_select().event(3300, "wait-file b_options.png").tap(3400, SELECT_OR_NEW).tap(3700, BEGIN);
+    const int play = 3700 + INTRO_MS;
+    a.tap(play + 400, ROPE).tap(play + 800, SCISSORS).tap(play + 4000, ANYWHERE);
+    a.tap(play + 5000, OPTIONS_BACK).tap(play + 5300, QUIT_CORNER).tap(play + 5600, DIALOG_YES);
+    b.to_player_select().tap(3400, SELECT_OR_NEW).shot(3600, "b_options").event(3700, "wait-file a_done");
+    b.tap(3800, BEGIN);
+    const int b_play = 3800 + INTRO_MS;
+    b.tap(b_play + 300, MENU).tap(b_play + 600, PAUSE_QUIT).tap(b_play + 2000, OPTIONS_BACK);
+    b.tap(b_play + 2300, QUIT_CORNER).tap(b_play + 2600, DIALOG_YES);
+    run_both(a, b, 60);
+
+    std::vector<uint8_t> expected = player_file("ace", 2, 0x11);
+    EXPECT_EQ(expected, file("save.000")) << "level " << word_at(file("save.000"), 36);
+}
+
+// Both copies win level 1 again and again on one player, while this process reads the file.
+TEST_F(TwoCopiesTest, AReaderNeverFindsAShortPlayerFile) {
+    ASSERT_EQ(0, write_file(path("save.000"), player_file("ace", 1, 0)));
+    Script a, b;
+    for (Script* s : {&a, &b}) {
+        s->to_player_select().tap(3400, SELECT_OR_NEW);
+        int t = 3600;
+        for (int round = 0; round < 8; ++round) {
+            s->tap(t, BEGIN);
+            const int play = t + INTRO_MS;
+            s->tap(play + 400, ROPE).tap(play + 800, SCISSORS).tap(play + 4000, ANYWHERE).key(play + 5100, "Left");
+            t = play + 5300;
+        }
+        s->tap(t, OPTIONS_BACK).tap(t + 300, QUIT_CORNER).tap(t + 600, DIALOG_YES);
+    }
+    a.shot(1, "a_started");
+    const pid_t first = start_copy(dir, "a", a, 200);
+    ASSERT_TRUE(wait_for_file(path("a_started.png")));
+    const pid_t second = start_copy(dir, "b", b, 200);
+    int reads = 0, short_reads = 0;
+    for (int running = 2; running > 0;) {
+        ++reads;
+        if (file("save.000").size() != 1064u) ++short_reads;
+        usleep(100);  // leaves the two copies most of the machine
+        running = 0;
+        for (pid_t p : {first, second})
+            if (waitpid(p, nullptr, WNOHANG) == 0) ++running;
+    }
+    EXPECT_GT(reads, 100);
+    EXPECT_EQ(0, short_reads) << "of " << reads;
+    EXPECT_EQ(player_file("ace", 2, 0), file("save.000"));
+    EXPECT_NE(std::string::npos, text_of(path("b.out")).find("already running")) << text_of(path("b.out"));
 }
 
 }  // namespace

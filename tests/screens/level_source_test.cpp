@@ -1,6 +1,8 @@
 // Levels played from their source (the maker's flow, in this process and through
 // tazzle-headless --level), and the "Watch solution" hint of the play session.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -357,6 +360,98 @@ TEST(LevelSource, TheCutsPrintedByAWinningRunPassTheLevelCheck) {
     const std::string check = "'" TAZZLE_BINARY_DIR "/tazzle-level' check '" + level + "' > '" + dir + "/check.txt'";
     EXPECT_EQ(0, std::system(check.c_str())) << std::string(read_file(dir + "/check.txt").begin(),
                                                              read_file(dir + "/check.txt").end());
+}
+
+// ---- sources that are not plain files, through the program ----------------------------
+
+struct SourceRun {
+    int status;          // the program's exit status; 124 when it hung and was stopped
+    std::string output;  // stdout and stderr
+};
+
+// Runs tazzle-headless --level with the source given as the shell word `source`, its input from the
+// shell command `feed` when given; a run that hangs is stopped after a minute.
+SourceRun run_source(const std::string& dir, const std::string& source, const std::string& script, double until,
+                     const std::string& feed = "") {
+    write_text(dir + "/script.txt", script);
+    const std::string cmd = (feed.empty() ? "" : feed + " | ") + "timeout -k 5 60 '" TAZZLE_BINARY_DIR "/tazzle-headless' --dir '" + dir + "' --shots '" +
+                            dir + "' --script '" + dir + "/script.txt' --until " + std::to_string(until) + " --level " +
+                            source + " > '" + dir + "/out.txt' 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::vector<uint8_t> out = read_file(dir + "/out.txt");
+    return SourceRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end())};
+}
+
+TEST(LevelSource, AFifoADeviceAHugeFileOrAFolderIsRefusedAtOnce) {
+    const std::string dir = fresh_run_dir("source_odd_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    ASSERT_EQ(0, mkfifo((dir + "/fifo.txt").c_str(), 0644));
+    ASSERT_EQ(0, truncate((write_text(dir + "/huge.txt", "theme forest\n"), dir + "/huge.txt").c_str(), 3ll << 30));
+    const struct {
+        std::string source;
+        const char* says;
+    } cases[] = {
+        {"'" + dir + "/fifo.txt'", "no theme line"},  // nobody writes it: an empty source
+        {"/dev/zero", "/dev/zero: larger than 1 MB, not read"},
+        {"'" + dir + "/huge.txt'", "huge.txt: larger than 1 MB, not read"},
+        {"'" + dir + "'", ": not a file"},
+    };
+    for (const auto& c : cases) {
+        const SourceRun run = run_source(dir, c.source, "", 5);
+        EXPECT_EQ(1, run.status) << c.source << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.says)) << c.source << "\n" << run.output;
+    }
+}
+
+TEST(LevelSource, APipeIsReadOnceAndNeverReloaded) {
+    const std::string dir = fresh_run_dir("source_pipe_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    write_text(dir + "/swing.txt", SWING);
+    // Five seconds of play: a drained pipe looked at again would read as an empty, broken source.
+    const SourceRun run = run_source(dir, "/dev/stdin", "", 6, "cat '" + dir + "/swing.txt'");
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("", run.output);
+}
+
+TEST(LevelSource, AFifoPutInPlaceOfTheSourceIsNeverOpened) {
+    const std::string dir = fresh_run_dir("source_swap_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    const std::string level = dir + "/level.txt";
+    write_text(level, SWING);
+    std::thread swapper([&] {
+        // Once the level plays, a FIFO takes the file's place; once that was looked at, the file comes back.
+        for (int i = 0; i < 6000 && !file_exists(dir + "/playing.png"); ++i) usleep(10000);
+        mkfifo((dir + "/fifo").c_str(), 0644);
+        std::rename((dir + "/fifo").c_str(), level.c_str());
+        write_text(dir + "/swapped", "");
+        for (int i = 0; i < 6000 && !file_exists(dir + "/fifo_seen.png"); ++i) usleep(10000);
+        write_text(dir + "/back", TWO_SWINGS);
+        std::rename((dir + "/back").c_str(), level.c_str());
+        write_text(dir + "/restored", "");
+    });
+    const SourceRun run = run_source(dir, "'" + level + "'",
+                                     "6000 shot playing\n6100 wait-file swapped\n8000 shot fifo_seen\n"
+                                     "8100 wait-file restored\n10000 shot two_swings\n",
+                                     11);
+    swapper.join();
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(level + ": cannot read the file\n", run.output);
+    EXPECT_NE(shot_hash(dir + "/fifo_seen.png"), shot_hash(dir + "/two_swings.png")) << "the file was read again";
+}
+
+TEST(LevelSource, ACutPastTheLastStepASourceHoldsIsNotPrinted) {
+    const std::string dir = fresh_run_dir("source_late_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    write_text(dir + "/level.txt", BLUE_AND_STEEL);
+    std::ostringstream script;  // the introduction, then 62 seconds: past step 3600
+    script << "66000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n"
+           << "66100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n";
+    const SourceRun run = run_source(dir, "'" + dir + "/level.txt'", script.str(), 70);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("cut left")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("# the attempt ran past step 3600, the last step a cut may have"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("# won, but no solution to paste")) << run.output;
 }
 
 // ---- the hint ----------------------------------------------------------------------

@@ -163,6 +163,8 @@ TEST(LevelCompile, EveryMistakeNamesFileAndLine) {
         const char* says;
     } cases[] = {
         {"theme ice\nwobble 1 2\n", 2, "unknown line"},
+        {"\xEF\xBB\xBFtheme ice\nwobble 1 2\n", 2, "unknown line"},  // a byte-order mark counts no line
+        {"theme ice\n\xEF\xBB\xBFnode a red 10 10\n", 2, "unknown line"},  // and is skipped at the start only
         {"theme ice\nnode a red 10 10\nrope r hemp a b\n", 3, "unknown node \"b\""},
         {"theme ice\nnode a red 10 10\nrope r hemp a a\n", 3, "two different nodes"},
         {"theme ice\nnode a red 10 10\nnode a blue 20 20\n", 3, "used twice"},
@@ -188,6 +190,15 @@ TEST(LevelCompile, EveryMistakeNamesFileAndLine) {
         EXPECT_EQ(error.compare(0, where.size(), where), 0) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+TEST(LevelCompile, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    const std::string text = "theme ice\nnode a red 10 10\nnode h anchor 10 5\nrope r hemp h a\n";
+    Level plain, marked;
+    std::string error;
+    ASSERT_EQ(0, level_parse(text, "a.txt", &plain, &error)) << error;
+    ASSERT_EQ(0, level_parse("\xEF\xBB\xBF" + text, "a.txt", &marked, &error)) << error;
+    EXPECT_EQ(level_compile(plain), level_compile(marked));
 }
 
 // Every level of the game: source, payload, text again, and the same payload.

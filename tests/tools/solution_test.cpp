@@ -52,21 +52,22 @@ TEST(LevelSolution, ADamagedPayloadIsRefusedWhole) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* says;
     } cases[] = {
-        {"not whole records", ragged},
-        {"more cuts than ropes", too_many},
-        {"a negative rope", records({{-1, 10}})},
-        {"a rope past the last slot", records({{256, 10}})},
-        {"a negative step", records({{0, -1}})},
-        {"a step past the longest run", records({{0, LEVEL_MAX_STEPS + 1}})},
-        {"steps out of order", records({{0, 30}, {1, 20}})},
+        {"not whole records", ragged, "not whole cut records"},
+        {"more cuts than ropes", too_many, "too many cuts (257; 256 at most)"},
+        {"a negative rope", records({{-1, 10}}), "names no rope"},
+        {"a rope past the last slot", records({{256, 10}}), "names no rope"},
+        {"a negative step", records({{0, -1}}), "out of order"},
+        {"a step past the longest run", records({{0, LEVEL_MAX_STEPS + 1}}), "out of order"},
+        {"steps out of order", records({{0, 30}, {1, 20}}), "out of order"},
     };
     for (const auto& c : cases) {
         std::vector<LevelCut> cuts{{5, 5}};
         std::string error;
         EXPECT_EQ(-1, level_solution_decode(c.bytes.data(), uint32_t(c.bytes.size()), &cuts, &error)) << c.what;
         EXPECT_TRUE(cuts.empty()) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_NE(std::string::npos, error.find(c.says)) << c.what << ": " << error;
     }
     std::vector<LevelCut> cuts;
     std::string error;

@@ -28,12 +28,14 @@ constexpr int DEFAULT_FRAME_RATE = 60;
 constexpr int FRAME_PIXELS = PLAT_SCREEN_W * PLAT_SCREEN_H;
 constexpr int64_t MAX_SCRIPT_MS = 1000000000;         // about 11 days; keeps the audio arithmetic far from overflow
 constexpr int CLOSE_TRIES = 10;                      // closes sent after --until before giving up
+constexpr int WAIT_FILE_MS = 60000;                  // real time a wait-file line waits at most
+constexpr int WAIT_FILE_POLL_US = 10000;
 constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
 enum EventKind {
     EV_DOWN, EV_UP, EV_MOVE, EV_TAP, EV_FOCUS_OUT, EV_FOCUS_IN, EV_CLOSE, EV_SHOT,
-    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL,
+    EV_KEY, EV_KEYDOWN, EV_KEYUP, EV_TEXT, EV_PAUSE_REQUEST, EV_CALL, EV_WAIT_FILE,
 };
 
 struct ScriptEvent {
@@ -43,7 +45,11 @@ struct ScriptEvent {
     std::string name;  // screenshot name, or the text still to type
     void (*call)(void*) = nullptr;  // the test's own action (EV_CALL)
     void* user = nullptr;
+    uint64_t order = 0;             // among deferred events of one time, the one deferred first goes first
 };
+
+// Heap order for the deferred events: the earliest on top, and of one time the one deferred first.
+bool later(const ScriptEvent& a, const ScriptEvent& b) { return a.at != b.at ? a.at > b.at : a.order > b.order; }
 
 // Key names of the script, as SDL names the keys; letters and digits stand for themselves.
 const struct {
@@ -115,7 +121,8 @@ bool advanced = false;         // the clock has moved in the current frame
 std::deque<PlatMessage> messages;
 std::vector<ScriptEvent> script;  // sorted by time
 size_t script_next = 0;
-std::vector<ScriptEvent> deferred;  // the lifts of taps, one frame after their touch
+std::vector<ScriptEvent> deferred;  // a heap (later): the lifts of taps, one frame after their touch
+uint64_t deferred_count = 0;
 int64_t until_at = -1;              // counter value of the first close, or -1
 int64_t next_close_at = 0;
 int closes_sent = 0;
@@ -238,13 +245,35 @@ void advance_clock(int64_t counts) {
     deliver_audio();
 }
 
+std::string shots_path(const std::string& file) { return shots_dir.empty() ? file : shots_dir + "/" + file; }
+
+// Holds the run, in real time, until another process has made the file: the way a test orders two runs.
+void wait_file(const std::string& name) {
+    const std::string path = shots_path(name);
+    for (int waited = 0; access(path.c_str(), F_OK) != 0; waited += WAIT_FILE_POLL_US / 1000) {
+        if (waited >= WAIT_FILE_MS) {
+            ++errors;
+            std::fprintf(stderr, "tazzle-headless: %s did not appear within %d s\n", path.c_str(), WAIT_FILE_MS / 1000);
+            return;
+        }
+        usleep(WAIT_FILE_POLL_US);
+    }
+}
+
 void write_shot(const std::string& name) {
-    std::string path = shots_dir.empty() ? name + ".png" : shots_dir + "/" + name + ".png";
+    std::string path = shots_path(name + ".png");
     if (png_write_rgb565(shown, path.c_str()) != 0) {
         ++errors;
         ko_log(LOG_ERROR, "headless: cannot write %s", path.c_str());
         std::fprintf(stderr, "tazzle-headless: cannot write %s\n", path.c_str());
     }
+}
+
+// Keeps an event for later; a heap, since a script may touch thousands of times in one frame.
+void defer(ScriptEvent e) {
+    e.order = deferred_count++;
+    deferred.push_back(std::move(e));
+    std::push_heap(deferred.begin(), deferred.end(), later);
 }
 
 void fire(const ScriptEvent& e) {
@@ -254,7 +283,7 @@ void fire(const ScriptEvent& e) {
     case EV_MOVE: messages.push_back({MSG_MOUSEMOVE, e.x, e.y}); break;
     case EV_TAP:
         messages.push_back({MSG_LBUTTONDOWN, e.x, e.y});
-        deferred.push_back({now + frame_step, EV_UP, e.x, e.y, std::string()});
+        defer({now + frame_step, EV_UP, e.x, e.y, std::string()});
         break;
     case EV_FOCUS_OUT: messages.push_back({MSG_KILLFOCUS, 0, 0}); break;
     case EV_FOCUS_IN: messages.push_back({MSG_SETFOCUS, 0, 0}); break;
@@ -262,17 +291,18 @@ void fire(const ScriptEvent& e) {
     case EV_SHOT: write_shot(e.name); break;
     case EV_KEY:
         messages.push_back({MSG_KEYDOWN, e.x, e.y});
-        deferred.push_back({now + frame_step, EV_KEYUP, e.x, e.y, std::string()});
+        defer({now + frame_step, EV_KEYUP, e.x, e.y, std::string()});
         break;
     case EV_KEYDOWN: messages.push_back({MSG_KEYDOWN, e.x, e.y}); break;
     case EV_KEYUP: messages.push_back({MSG_KEYUP, e.x, e.y}); break;
     case EV_TEXT:
         // One character a frame, as a person types.
         messages.push_back({MSG_CHAR, static_cast<unsigned char>(e.name[0]), 0});
-        if (e.name.size() > 1) deferred.push_back({now + frame_step, EV_TEXT, 0, 0, e.name.substr(1)});
+        if (e.name.size() > 1) defer({now + frame_step, EV_TEXT, 0, 0, e.name.substr(1)});
         break;
     case EV_PAUSE_REQUEST: messages.push_back({MSG_PAUSE_REQUEST, 0, 0}); break;
     case EV_CALL: e.call(e.user); break;
+    case EV_WAIT_FILE: wait_file(e.name); break;
     }
 }
 
@@ -280,12 +310,11 @@ void fire(const ScriptEvent& e) {
 void inject_due() {
     for (;;) {
         const ScriptEvent* s = script_next < script.size() && script[script_next].at <= now ? &script[script_next] : nullptr;
-        auto d = std::min_element(deferred.begin(), deferred.end(),
-                                  [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
-        const bool d_due = d != deferred.end() && d->at <= now;
-        if (d_due && (!s || d->at <= s->at)) {
-            ScriptEvent e = *d;
-            deferred.erase(d);
+        const bool d_due = !deferred.empty() && deferred.front().at <= now;
+        if (d_due && (!s || deferred.front().at <= s->at)) {
+            std::pop_heap(deferred.begin(), deferred.end(), later);
+            ScriptEvent e = std::move(deferred.back());
+            deferred.pop_back();
             fire(e);
         } else if (s) {
             ++script_next;
@@ -373,6 +402,7 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
         {"tap", EV_TAP, 2},             {"focus-out", EV_FOCUS_OUT, 0}, {"focus-in", EV_FOCUS_IN, 0},
         {"close", EV_CLOSE, 0},         {"shot", EV_SHOT, 1},     {"pause-request", EV_PAUSE_REQUEST, 0},
         {"key", EV_KEY, 3},             {"keydown", EV_KEYDOWN, 3}, {"keyup", EV_KEYUP, 3},
+        {"wait-file", EV_WAIT_FILE, 1},
     };
     for (const auto& c : commands) {
         if (cmd != c.word) continue;
@@ -395,7 +425,7 @@ std::string parse_line(const std::string& raw, bool* blank, ScriptEvent* e) {
             e->x = int(x);
             e->y = int(y);
         } else if (c.args == 1) {
-            if (!valid_name(words[2])) return "bad shot name \"" + words[2] + "\" (letters, digits, _ - .)";
+            if (!valid_name(words[2])) return "bad file name \"" + words[2] + "\" (letters, digits, _ - .)";
             e->name = words[2];
         }
         return std::string();
@@ -553,13 +583,19 @@ int headless_load_script(const char* path, std::string* error) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         if (error) *error = std::string("cannot read ") + path;
-        return -1;
+        return -2;
     }
     std::string text;
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A folder opens, then fails at the first read: it must not pass for an empty script.
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        if (error) *error = std::string("cannot read ") + path;
+        return -2;
+    }
     if (text.find('\0') != std::string::npos) {
         if (error) *error = std::string(path) + ": not a text file";
         return -1;

@@ -20,6 +20,7 @@
 //   <ms> key NAME                 a key goes down, and up one frame later
 //   <ms> keydown NAME, keyup NAME a key goes down, or up
 //   <ms> text STRING              types STRING (printable ASCII), one character a frame
+//   <ms> wait-file NAME           waits in real time (60 s at most) until NAME is in the screenshot folder
 //   # comment                     anywhere on a line, except inside a text line's STRING
 // Key NAMEs are SDL's names, in any case: Escape, Return, Backspace, Tab, Space, Left, Right, Up,
 // Down, Delete, F11, a letter or a digit; prefixes Shift+, Alt+ and Ctrl+ add modifiers (Shift+Tab).
@@ -45,7 +46,7 @@ void headless_set_dir(const std::string& dir);
 void headless_set_shots_dir(const std::string& dir);
 // Sets the virtual frame rate in frames per second (default 60).
 void headless_set_frame_rate(int hz);
-// Reads a script file; 0, or -1 with a message naming the line in *error.
+// Reads a script file; 0, -1 with a message naming the line in *error, or -2 when it cannot be read.
 int headless_load_script(const char* path, std::string* error);
 // Reads a script from text; 0, or -1 with a message naming the line in *error.
 int headless_parse_script(const char* text, std::string* error);

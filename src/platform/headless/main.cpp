@@ -20,7 +20,8 @@ const char USAGE[] =
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
     "                   '<ms> pause-request', '<ms> key|keydown|keyup NAME' (SDL key names: Escape,\n"
     "                   Return, Tab, Shift+Tab, A ...), '<ms> text STRING', '<ms> shot NAME',\n"
-    "                   '# comment'; times in virtual milliseconds\n"
+    "                   '<ms> wait-file NAME' (waits for NAME in the --shots folder), '# comment';\n"
+    "                   times in virtual milliseconds\n"
     "  --shots DIR      folder for the NAME.png screenshots (default: the working folder)\n"
     "  --wav FILE       write the sound to FILE (22050 Hz mono 16-bit)\n"
     "  --until SECONDS  close the window at this virtual time\n";
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
     }
     if (script) {
         std::string error;
-        if (headless_load_script(script, &error) != 0) {
+        const int loaded = headless_load_script(script, &error);
+        if (loaded != 0) {
             std::fprintf(stderr, "tazzle-headless: %s\n", error.c_str());
-            return 2;
+            return loaded == -2 ? 1 : 2;
         }
     }
     if (until >= 0.0) headless_set_until(int64_t(until * 1000.0 + 0.5));
