@@ -44,7 +44,7 @@ cmake --build "$work/cmake" -j"$jobs" --target tazzle-web golden_run
 
 mkdir -p "$out"
 page="$root/src/platform/web/page"
-for f in index.html manifest.webmanifest sw.js; do
+for f in index.html manifest.webmanifest sw.js workshop.html workshop.js; do
   cp -p "$page/$f" "$out/$f"
 done
 icon="$root/dist/io.github.tazzle.Tazzle.svg"  # the game's own icon, as the desktop has it

@@ -1,11 +1,19 @@
 // tazzle in the browser: the page (index.html and page.js) runs this once the
-// pack is fetched and the player's files are read from IndexedDB.
+// pack is fetched and the player's files are read from IndexedDB. The page
+// address picks what runs: the game, a level from a link (index.html#level=CODE),
+// or the level workshop (workshop.html).
 #include <emscripten.h>
+
+#include <string>
 
 #include "platform/web/web.h"
 #include "shell/shell.h"
 
 namespace {
+
+// What Module.web.pageMode() says the page runs; anything else is the game.
+constexpr int PAGE_LEVEL = 1;      // a #level= link
+constexpr int PAGE_WORKSHOP = 2;
 
 // The game starts; 1 when the page asks for the virtual clock.
 EM_JS(int, js_game_starts, (), {
@@ -13,12 +21,30 @@ EM_JS(int, js_game_starts, (), {
     return Module.web.virtualClock ? 1 : 0;
 });
 EM_JS(void, js_game_ended, (), { Module.web.ended(); });
+EM_JS(int, js_page_mode, (), { return Module.web.pageMode(); });
+// The level code of the link, at most room - 1 bytes of it (a longer one is cut, and refused as too long).
+EM_JS(void, js_level_code, (char* out, int room), { stringToUTF8(Module.web.levelCode(), out, room); });
+// The player chose the game after winning a linked level.
+EM_JS(void, js_go_to_game, (), { Module.web.goToGame(); });
+// The link's level could not be played; the reason went to the error output.
+EM_JS(void, js_level_refused, (), { Module.web.levelRefused(); });
+
+int play_link() {
+    std::string code(64 * 1024, '\0');
+    js_level_code(&code[0], int(code.size()));
+    code.resize(std::char_traits<char>::length(code.c_str()));
+    const int result = app_entry_level(code.c_str(), true);
+    if (result == LEVEL_TO_GAME) js_go_to_game();
+    if (result == 1) js_level_refused();
+    return result == LEVEL_TO_GAME ? 0 : result;
+}
 
 }  // namespace
 
 int main() {
     if (js_game_starts()) web_use_virtual_clock();
-    const int result = app_entry();
-    js_game_ended();
+    const int mode = js_page_mode();
+    const int result = mode == PAGE_LEVEL ? play_link() : mode == PAGE_WORKSHOP ? web_workshop_entry() : app_entry();
+    if (mode != PAGE_LEVEL || result != 1) js_game_ended();
     return result;
 }

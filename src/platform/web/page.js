@@ -2,7 +2,8 @@
 // the compiled game. It fetches the pack, mounts the player's files from IndexedDB
 // and flushes them after every write, fits the canvas to the screen, shows frames,
 // plays the sound through WebAudio, and offers the browser tests a small API
-// (window.tazzle).
+// (window.tazzle). The same module runs a level from a link (#level=CODE) and
+// the level workshop (workshop.html, whose workshop.js sets Module.workshop).
 
 Module.web = (function () {
   const SCREEN_W = 240;
@@ -26,11 +27,47 @@ Module.web = (function () {
     if (note) note.textContent = text;
   }
 
+  // ---- what the page runs: the game, a linked level, or the workshop ----
+  const LEVEL_LINK = '#level=';
+  const workshop = Module.workshop || null;
+  web.pageMode = () => (workshop ? 2 : location.hash.startsWith(LEVEL_LINK) ? 1 : 0);
+  web.levelCode = function () {
+    try {
+      return decodeURIComponent(location.hash.slice(LEVEL_LINK.length));
+    } catch (e) {
+      return location.hash.slice(LEVEL_LINK.length);
+    }
+  };
+  web.goToGame = function () {
+    history.replaceState(null, '', location.pathname + location.search);
+    location.reload();
+  };
+  // The game's error output (to the console's warnings, as before): a linked level's refusal is shown on
+  // the page as well.
+  web.lastError = '';
+  Module.printErr = function (text) {
+    web.lastError = text;
+    console.warn(text);
+  };
+  web.levelRefused = function () {
+    say('This level link cannot be played: ' + web.lastError.replace(/^tazzle: /, ''));
+  };
+  web.workshopTell = function (what, text) {
+    if (workshop) workshop.tell(what, text);
+  };
+  // Another level pasted into the address of a running page starts it; a level link taken away, the game.
+  const startedAs = web.pageMode();
+  window.addEventListener('hashchange', () => {
+    if (!workshop && (location.hash.startsWith(LEVEL_LINK) || startedAs === 1)) location.reload();
+  });
+
   // ---- fitting the screen: the whole 240x320 picture, as large as it fits, crisp ----
+  // In the workshop, the picture fits its own box (#stage) beside the editor.
+  const stage = document.getElementById('stage');
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const width = document.documentElement.clientWidth || window.innerWidth;
-    const height = document.documentElement.clientHeight || window.innerHeight;
+    const width = stage ? stage.clientWidth : document.documentElement.clientWidth || window.innerWidth;
+    const height = stage ? stage.clientHeight : document.documentElement.clientHeight || window.innerHeight;
     let scale = Math.min(width / SCREEN_W, height / SCREEN_H);
     const device = Math.floor(scale * ratio);
     if (device >= 1 && device >= scale * ratio * INTEGER_SCALE_LOSS) scale = device / ratio;
@@ -39,10 +76,13 @@ Module.web = (function () {
   }
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
+  web.fit = fit;
   fit();
-  document.addEventListener('contextmenu', (event) => event.preventDefault());
-  // Touches outside the canvas must not scroll or zoom the page either.
-  document.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+  // Touches outside the canvas must not scroll or zoom the page either (the workshop's editor may).
+  if (!workshop) {
+    document.addEventListener('contextmenu', (event) => event.preventDefault());
+    document.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+  }
 
   web.screenPoint = function (clientX, clientY) {
     const r = canvas.getBoundingClientRect();

@@ -5,7 +5,7 @@ const CACHE = 'tazzle';
 // The files a start needs, kept at the first visit: without them here, a page that was
 // never reloaded online would not start offline.
 const START = ['./', 'index.html', 'tazzle.js', 'tazzle.wasm', 'tazzle2.pak', 'manifest.webmanifest',
-  'icon-192.png', 'icon-512.png'];
+  'icon-192.png', 'icon-512.png', 'workshop.html', 'workshop.js'];
 
 self.addEventListener('install', (event) => {
   self.skipWaiting();
