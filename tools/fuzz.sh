@@ -11,7 +11,7 @@ seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
 jobs="${TAZZLE_FUZZ_JOBS:-$(nproc)}"
 timeout_s=30  # an input that takes longer than this (wall clock, on a busy machine too) counts as a hang
-targets=(pack level image sample midi midimap save script levelsrc levelpack)
+targets=(pack level image sample midi midimap save script levelsrc levelpack levelcode)
 
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "tools/fuzz.sh: clang is not installed (tools/setup.sh installs it)" >&2
@@ -40,6 +40,12 @@ mkdir -p "$out/seeds/levelsrc"
 cp assets/levels/*.txt "$out/seeds/levelsrc/"
 mkdir -p "$out/seeds/levelpack"
 cp build/levels/*.tzl "$out/seeds/levelpack/"
+# Level codes: the codes of the campaign levels, and their sources (taken as sources to code).
+mkdir -p "$out/seeds/levelcode"
+for f in assets/levels/*.txt; do
+  build/tazzle-level code "$f" >"$out/seeds/levelcode/$(basename "$f" .txt).code"
+  cp "$f" "$out/seeds/levelcode/"
+done
 build/tazzle-level playthrough "$out/seeds/script/playthrough.script" >/dev/null
 export TAZZLE_FUZZ_PACK="$PWD/build/tazzle2.pak"
 

@@ -21,6 +21,9 @@ constexpr int32_t HEAD_VERSION = 1;
 constexpr int DEFAULT_LAYER = 4;  // platforms and images sit behind the rigs unless told
 constexpr double PI = 3.14159265358979323846;
 
+// The blanks that separate words: space, tab, line and page breaks, as the C locale has them.
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 struct Named {
     const char* name;
     int kind;
@@ -415,16 +418,24 @@ struct Parser {
         return 0;
     }
 
+    // Lines and words are cut by hand rather than with string streams, which would bring the whole
+    // of iostreams into the browser's build for this one loop.
     int parse(const std::string& text) {
-        std::istringstream in(text);
-        std::string raw;
-        while (std::getline(in, raw)) {
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string raw = text.substr(start, end - start);
+            start = end + 1;
             ++line;
             std::string body = raw.substr(0, raw.find('#'));
             words.clear();
-            std::istringstream ws(body);
-            std::string w;
-            while (ws >> w) words.push_back(w);
+            for (size_t at = 0; at < body.size();) {
+                while (at < body.size() && is_blank(body[at])) ++at;
+                size_t stop = at;
+                while (stop < body.size() && !is_blank(body[stop])) ++stop;
+                if (stop > at) words.push_back(body.substr(at, stop - at));
+                at = stop;
+            }
             if (words.empty()) continue;
             const std::string& key = words[0];
             int r;

@@ -70,7 +70,7 @@ int pack_reached(const PlayerRecord* record, int slot, int pack) {
 int play_pack_level(const PlayerRecord* record, int slot, int pack, int* choice, int* reached) {
     const LevelPack& p = level_packs[size_t(pack - 1)];
     const LevelPackLevel& l = p.levels[size_t(*choice - 1)];
-    PlaySource level{l.level, l.solution, l.song, "", nullptr, nullptr, nullptr, nullptr};
+    PlaySource level{l.level, l.solution, l.song, "", nullptr, nullptr, nullptr, nullptr, nullptr};
     int result;
     do {
         result = run_pack_level(&level, -(pack * 100 + *choice));

@@ -541,6 +541,7 @@ int run_source_session(PlaySource* source) {
         // An attempt left before its end; one that ended was told of then.
         if (result == 0 && level_outcome == 0 && source->ended) source->ended(source, 0);
         if (result == PAUSE_QUIT) return 0;
+        if (result == 1 && source->leave && source->leave(source)) return 1;
         if (result == SCREEN_MISSING) return SCREEN_MISSING;
     }
 }

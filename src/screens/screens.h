@@ -37,6 +37,8 @@ struct PlaySource {
     void (*won)(PlaySource* source, const std::vector<LevelCut>& cuts);
     // An attempt by the player ended: 1 won, -1 lost, 0 restarted before its end.
     void (*ended)(PlaySource* source, int outcome);
+    // Asked after a win, when set: 1 ends the session, 0 plays the level again.
+    int (*leave)(PlaySource* source);
 };
 
 // Plays one level: 0 restart, 1 won, PLAY_NEXT won with the next level asked for, -1 lost or quit from
@@ -44,7 +46,8 @@ struct PlaySource {
 int run_play_session(PlayerRecord* record, int slot, int level);
 // Plays one level of a level pack (no poll hooks); streak_key < 0 tells it apart for the hint: as run_play_session.
 int run_pack_level(PlaySource* level, int streak_key);
-// Plays a level from its source again and again, reloading it as it changes: 0 after Quit, -10 quit or missing.
+// Plays a level from its source again and again, reloading it as it changes: 0 after Quit, 1 when the leave
+// hook ends it after a win, -10 quit or missing.
 int run_source_session(PlaySource* source);
 // The logo until a lift after two seconds: 1, -1 on the quit message or Esc and YES, -10 if the picture is missing.
 int run_logo_screen();

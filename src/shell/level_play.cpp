@@ -2,6 +2,8 @@
 // compiled in-process by the pack builder's own compiler, looked at once a
 // second of play and reloaded when it changes, and every cut the player makes
 // is printed as a source line. Nothing is written to the player's files.
+// A level code (from a link) stands in for the file: its source is played
+// the same way, with nothing to reload.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "audio/audio.h"
 #include "content/content.h"
+#include "levelcode/levelcode.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "platform/platform.h"
@@ -33,6 +36,7 @@ struct SourceFile {
     Level level;         // the level compiled last, for the names of its ropes
     int attempts;        // attempts ended so far
     bool broken_start;   // the file did not compile at start: the first look shows its error
+    bool from_code;      // the source came from a level code: nothing to look at again
 };
 
 // What plays while a file that never compiled waits for its next save: an empty scene.
@@ -186,45 +190,66 @@ void print_end(PlaySource*, int outcome) {
 }
 
 void print_win(PlaySource*, const std::vector<LevelCut>& cuts) {
+    const char* into = source.from_code ? "the level's source" : source.path.c_str();
     if (!cuts.empty() && cuts.back().step > LEVEL_MAX_STEPS) {
-        std::printf("# won, but no solution to paste into %s:\n", source.path.c_str());
+        std::printf("# won, but no solution to paste into %s:\n", into);
         print_too_late();
     } else {
-        std::printf("# won: the solution, to paste into %s\n", source.path.c_str());
+        std::printf("# won: the solution, to paste into %s\n", into);
         for (const LevelCut& c : cuts) std::printf("%s\n", level_cut_line(source.level, c.rope, c.step).c_str());
         print_window(cuts);
     }
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int app_entry_level(const char* path) {
-    // "Tazzle – level.txt": the file's own name, as a desktop names a window that shows a file.
-    const char* slash = std::strrchr(path, '/');
-    const std::string title = std::string("Tazzle \u2013 ") + (slash && slash[1] ? slash + 1 : path);
-    plat_window_create(title.c_str());
-    plat_display_open();
-    const int result = level_flow(path);
-    plat_display_close();
-    return result;
+// After a win of a linked level: play again (0) or go to the game (1).
+int ask_after_win(PlaySource*) {
+    return run_confirm_dialog("Success!\0Play this level again,\0or go to the game?\0", "AGAIN", "GAME") == 0;
 }
 
-int level_flow(const char* path) {
-    source = SourceFile{};
-    source.path = path;
+// The source of a file, or of a level code when no file has that name; 0, or 1 after saying why.
+int read_argument(const char* arg) {
     // A pipe or a device (--level <(cat f), /dev/stdin) is read whole once, and never looked at again.
     source.stamp = file_stamp(source.path);
     source.reloadable = source.stamp.regular;
     const FileRead read = file_read_regular(source.path, SOURCE_CAP, false, &source.text);
+    if (read == FILE_READ_OK) return 0;
     if (read == FILE_TOO_BIG || read == FILE_NOT_REGULAR) {
         std::fprintf(stderr, "tazzle: %s\n", read_error(source.path, read).c_str());
         return 1;
     }
-    if (read != FILE_READ_OK) {
-        std::fprintf(stderr, "tazzle: cannot read %s\n", path);
+    if (!level_code_looks_like(arg)) {
+        std::fprintf(stderr, "tazzle: cannot read %s\n", arg);
         return 1;
     }
+    std::string error;
+    if (level_code_decode(arg, &source.text, &error) != 0) {
+        std::fprintf(stderr, "tazzle: %s\n", error.c_str());
+        return 1;
+    }
+    source.path = "level code";  // compile errors name the line of the code's source
+    source.from_code = true;
+    source.reloadable = false;
+    return 0;
+}
+
+}  // namespace
+
+int app_entry_level(const char* path, bool offer_game) {
+    // "Tazzle \u2013 level.txt": the file's own name, as a desktop names a window that shows a file;
+    // a code that names no file is not a name to show.
+    const char* slash = std::strrchr(path, '/');
+    const bool code = !file_stamp(path).regular && level_code_looks_like(path);
+    const std::string title =
+        std::string("Tazzle \u2013 ") + (code ? "level code" : slash && slash[1] ? slash + 1 : path);
+    plat_window_create(title.c_str());
+    plat_display_open();
+    const int result = level_flow(path, offer_game);
+    plat_display_close();
+    return result;
+}
+
+int level_engine_start() {
     engine_start();
     packsys->registertype(fourcc("OOID"), nullptr, nullptr);
     packsys->registertype(fourcc(LEVEL_SOLUTION_TAG), nullptr, nullptr);
@@ -242,8 +267,16 @@ int level_flow(const char* path) {
     }
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     content_build();
+    return 0;
+}
+
+int level_flow(const char* path, bool offer_game) {
+    source = SourceFile{};
+    source.path = path;
+    if (read_argument(path) != 0) return 1;
+    if (level_engine_start() != 0) return 1;
     if (compile(source.text) < 0 && !source.reloadable) {
-        engine_stop();  // a pipe or device is read once: no later save can mend it
+        engine_stop();  // a code, a pipe or a device is read once: no later save can mend it
         return 1;
     }
     if (!source.play.error.empty()) {
@@ -259,15 +292,16 @@ int level_flow(const char* path) {
         source.play.error = error;
         source.broken_start = true;
     }
-    source.play.poll = poll_source;
+    source.play.poll = source.from_code ? nullptr : poll_source;
     source.play.cut = print_cut;
     source.play.won = print_win;
     source.play.ended = print_end;
+    source.play.leave = offer_game ? ask_after_win : nullptr;
     plat_window_raise();
     settings_load();  // the music and effects switches; nothing is written back
     ko_wave_enablesfx(settings.sfx_off == 0 ? 1 : 0);
     ko_wave_enablemusic(settings.music_off == 0 ? 1 : 0);
-    run_source_session(&source.play);
+    const int result = run_source_session(&source.play);
     engine_stop();
-    return 0;
+    return result == 1 ? LEVEL_TO_GAME : 0;
 }

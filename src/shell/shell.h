@@ -16,10 +16,31 @@ std::string find_pack_path();
 void engine_start();
 // Closes the audio output, frees the song and the map, destroys the pack system.
 void engine_stop();
-// Plays one level source file in the window until Quit: 0, or 1 when the file or the pack cannot be used.
-int app_entry_level(const char* path);
-// The level maker's flow: engine start, the pack, the compiled source played again and again, shut-down.
-int level_flow(const char* path);
+constexpr int LEVEL_TO_GAME = 2;  // a level flow's result when the player chose the game after a win
+
+// Plays one level source file, or a level code, in the window: level_flow's result.
+int app_entry_level(const char* path, bool offer_game = false);
+// The level maker's flow: engine start, the pack, the compiled source (of a file, or of a level code when
+// no file has that name) played again and again, shut-down. 0 after Quit, 1 when the source or the pack
+// cannot be used; with offer_game, each win asks to play again or go to the game (LEVEL_TO_GAME).
+int level_flow(const char* path, bool offer_game = false);
+// A level source fed by a host (the browser's workshop) instead of a file.
+struct LevelHost {
+    // True with the source to play next in *text when the host has a new one.
+    bool (*take_source)(std::string* text);
+    // True once after the host asked to start the level again.
+    bool (*take_restart)();
+    // True once after the host asked for the level checks.
+    bool (*take_check)();
+    // Tells the host "ok" (the source compiled), "error" (its first error), "cut" (a source line), "won"
+    // (the winning cut lines) or "check" (the checks' report).
+    void (*tell)(const char* what, const std::string& text);
+};
+// Plays the host's source again and again, taking its news once a second of play: 0 at the end, 1 when the
+// pack cannot be used or no level can be played.
+int level_host_flow(const LevelHost* host);
+// Engine start, the pack and its kind tables for a level played alone; 0, or 1 (stopped) after saying why.
+int level_engine_start();
 // Says on stderr why the pack at path did not open; returns the exit status 1.
 int pack_refuse_unopened(const char* path);
 // After loadall: 0 when the open pack holds what the game needs, else says what is wrong and returns 1.

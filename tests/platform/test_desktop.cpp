@@ -46,7 +46,7 @@ TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
         const char* err_starts;  // what stderr begins with ("" for nothing)
     };
     const Case cases[] = {
-        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt]\n"
+        {"--help", 0, "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt|CODE]\n"
                       "              [--levels FILE.tzl] [--help] [--version]\n", ""},
         {"-h", 0, "usage: tazzle", ""},
         {"--version", 0, "tazzle ", ""},
@@ -58,7 +58,7 @@ TEST(DesktopProgram, TakesItsOptionsAndRefusesOthers) {
         {"-x", 2, "", "tazzle: unknown option -x\nusage: tazzle"},
         {"--scale 2 extra", 2, "", "tazzle: unexpected argument extra\nusage: tazzle"},
         {"--scale", 2, "", "tazzle: --scale needs a number\nusage: tazzle"},
-        {"--level", 2, "", "tazzle: --level needs a level source file\nusage: tazzle"},
+        {"--level", 2, "", "tazzle: --level needs a level source file or code\nusage: tazzle"},
         {"--levels", 2, "", "tazzle: --levels needs a level pack file\nusage: tazzle"},
         {"--levels /nonexistent/my.tzl", 1, "", "tazzle: level pack /nonexistent/my.tzl refused: not a readable file\n"},
         {"--scale 0", 2, "", "tazzle: --scale takes a whole number of 1 or more\n"},

@@ -11,12 +11,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/audio.h"
 #include "content/content.h"
 #include "fixture.h"
 #include "gfx/gfx.h"
+#include "levelcode/levelcode.h"
 #include "levelsrc/level_format.h"
 #include "pack/pack.h"
 #include "platform/headless/headless.h"
@@ -217,6 +219,11 @@ TEST(LevelSource, ABrokenFileWaitsForASaveAndAnUnreadableOneEndsAtOnce) {
         {dir + "/broken.txt", 0, "broken.txt:2: "},
         {dir + "/empty.txt", 0, "empty.txt:1: no theme line"},
         {dir + "/absent.txt", 1, "cannot read"},
+        // A code stands in for a file whose name it is not; read once, a broken or hostile one ends at once.
+        {level_code_encode("theme forest\nnode a anchor 60 600\n"), 1, "level code:2: "},
+        {"1____________", 1, "damaged"},
+        {"1" + std::string(size_t(LEVEL_CODE_MAX_CHARS), 'A'), 1, "too long"},
+        {"7abc", 1, "format \"7\""},
     };
     for (const auto& c : cases) {
         start_script(dir, "", 8000);
@@ -242,6 +249,111 @@ TEST(LevelSource, AFileThatNeverCompiledPlaysOnceASaveMendsIt) {
     ASSERT_EQ(2u, reload.node_counts.size());
     EXPECT_EQ(0, reload.node_counts[0]);
     EXPECT_EQ(2, reload.node_counts[1]);
+}
+
+TEST(LevelSource, ACodePlaysTheSameWorldAsItsFileAndNothingReloads) {
+    const std::string dir = fresh_run_dir("source_code_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    write_text(dir + "/swing.txt", SWING);
+    start_script(dir, "", 14060);
+    ASSERT_EQ(0, level_flow((dir + "/swing.txt").c_str()));
+    const uint64_t from_file = world_hash();
+    start_script(dir, "", 14060);
+    ASSERT_EQ(0, level_flow(level_code_encode(SWING).c_str()));
+    EXPECT_EQ(from_file, world_hash());
+    // A file of the code's name would be read instead; none exists, and none is made.
+    EXPECT_EQ(nullptr, std::fopen(level_code_encode(SWING).c_str(), "rb"));
+}
+
+// A linked level: after the win's closing tap, the player may play again or go to the game.
+TEST(LevelSource, ALinkedLevelOffersAgainOrTheGameAfterAWin) {
+    const std::string dir = fresh_run_dir("source_linked_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    const std::string code = level_code_encode(BLUE_AND_STEEL);
+    const struct {
+        const char* what;
+        bool offer;
+        Point answer;
+        int result;
+    } cases[] = {
+        {"the game", true, {40, 220}, LEVEL_TO_GAME},
+        {"again", true, {200, 220}, 0},
+        {"no offer on the desktop", false, {40, 220}, 0},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream script;
+        script << "5000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y
+               << "\n7500 tap 120 40\n8500 shot offer\n9000 tap " << c.answer.x << " " << c.answer.y << "\n";
+        start_script(dir, script.str(), 16000);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.result, level_flow(code.c_str(), c.offer)) << c.what;
+        testing::internal::GetCapturedStdout();
+        // The dialog's question in the regular font's white, only when offered.
+        const std::vector<uint8_t> offer = read_shot(dir + "/offer.png");
+        int white = 0;
+        for (size_t i = 0; i + 2 < offer.size(); i += 3) white += offer[i] == 255 && offer[i + 1] == 255 && offer[i + 2] == 255;
+        EXPECT_EQ(c.offer, white > 100) << c.what << ": " << white << " white pixels";
+    }
+}
+
+// ---- a source fed by a host (the browser's workshop) ----------------------------
+
+struct FakeHost {
+    std::string next;        // the source to hand over at the next look
+    bool has_next = false;
+    bool restart = false;
+    bool check = false;
+    std::vector<std::pair<std::string, std::string>> told;
+    std::vector<int> node_counts;  // world.node_count when looked at
+};
+FakeHost fake;
+
+const LevelHost fake_host = {
+    [](std::string* text) {
+        if (!fake.has_next) return false;
+        *text = fake.next;
+        fake.has_next = false;
+        return true;
+    },
+    [] { return std::exchange(fake.restart, false); },
+    [] { return std::exchange(fake.check, false); },
+    [](const char* what, const std::string& text) { fake.told.emplace_back(what, text); },
+};
+
+void give(const char* text) {
+    fake.next = text;
+    fake.has_next = true;
+}
+
+TEST(LevelSource, AHostsSourcePlaysItsErrorsAreToldAndTheLastGoodOnePlaysOn) {
+    const std::string dir = fresh_run_dir("source_host_" + std::to_string(getpid()));
+    ASSERT_EQ(0, write_fixture_pack(dir, {}));
+    fake = FakeHost{};
+    give(BLUE_AND_STEEL);
+    std::ostringstream script;
+    script << "5000 tap " << LEFT_ROPE.x << " " << LEFT_ROPE.y << "\n5100 tap " << SCISSORS.x << " " << SCISSORS.y << "\n";
+    start_script(dir, script.str(), 20000);
+    auto look = [](void*) { fake.node_counts.push_back(world.node_count); };
+    headless_call_at(8000, [](void*) { give("theme forest\nnode a anchor 60 600\n"); }, nullptr);
+    headless_call_at(9500, look, nullptr);
+    headless_call_at(10000, [](void*) { give((std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION).c_str()); },
+                     nullptr);
+    headless_call_at(11500, [](void*) { fake.check = true; }, nullptr);
+    headless_call_at(13000, [](void*) { give(SWING); }, nullptr);
+    headless_call_at(14500, look, nullptr);
+    ASSERT_EQ(0, level_host_flow(&fake_host));
+
+    std::vector<std::string> order;
+    for (const auto& t : fake.told) order.push_back(t.first);
+    EXPECT_EQ((std::vector<std::string>{"ok", "cut", "won", "error", "ok", "check", "ok"}), order);
+    EXPECT_EQ(0u, fake.told[1].second.find("cut left ")) << fake.told[1].second;
+    EXPECT_EQ(fake.told[1].second + "\n", fake.told[2].second);  // the win's list: the one cut made
+    EXPECT_EQ(0u, fake.told[3].second.find("level:2: ")) << fake.told[3].second;
+    EXPECT_EQ(0u, fake.told[5].second.find("level: ok: ")) << fake.told[5].second;
+    // The broken source left the last good level in play; the next good one replaced it.
+    ASSERT_EQ(2u, fake.node_counts.size());
+    EXPECT_EQ(4, fake.node_counts[0]);
+    EXPECT_EQ(2, fake.node_counts[1]);
 }
 
 // ---- recording, through the program ----------------------------------------------

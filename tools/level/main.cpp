@@ -15,9 +15,9 @@
 #include "content/content.h"
 #include "gfx/gfx.h"
 #include "levelpack/levelpack.h"
+#include "levelcheck/levelcheck.h"
+#include "levelcode/levelcode.h"
 #include "levelsrc/level_format.h"
-#include "layout.h"
-#include "level_run.h"
 #include "pack/pack.h"
 #include "paths/paths.h"
 #include "png/png.h"
@@ -32,6 +32,8 @@ const char USAGE[] =
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level sheet OUT.png [--pack PAK]\n"
     "       tazzle-level dump PACK level2_N\n"
+    "       tazzle-level code FILE        print the level code of a source, for a #level= link\n"
+    "       tazzle-level decode CODE      print the source a level code holds\n"
     "       tazzle-level playthrough OUT.script [--levels DIR]\n"
     "       tazzle-level rate FILE|N|all [--plans N] [--seed S]\n"
     "       tazzle-level pack DIR -o OUT.tzl [--name NAME] [--author AUTHOR] [--window STEPS]\n";
@@ -93,17 +95,6 @@ int load(const std::string& path, Level* level, std::vector<uint8_t>* bytes) {
     return 0;
 }
 
-std::string plan_text(const Level& level, const std::vector<LevelCut>& cuts) {
-    std::string s;
-    for (const LevelCut& c : cuts)
-        s += (s.empty() ? "" : " ") + level.ropes[size_t(c.rope)].name + "@" + std::to_string(c.step);
-    return s.empty() ? "no cut" : s;
-}
-
-const char* outcome_text(int outcome) {
-    return outcome == 1 ? "won" : outcome == -1 ? "lost" : outcome == 0 ? "running" : "not loaded";
-}
-
 // ---- check ----
 
 // The number of a file named levelNN.txt, else 0.
@@ -113,70 +104,12 @@ int level_number(const std::string& name) {
     return (name[5] - '0') * 10 + (name[6] - '0');
 }
 
-// The widest window, up to limit steps each way, in which every cut moved alone, and all cuts
-// moved together, still win; miss describes the first move that does not.
-int window_held(const Level& level, const std::vector<LevelCut>& cuts, const std::vector<uint8_t>& bytes, int limit,
-                std::string* miss) {
-    for (int w = 1; w <= limit; ++w) {
-        for (int k = -1; k < int(cuts.size()); ++k) {
-            for (int d : {-w, w}) {
-                std::vector<LevelCut> moved = cuts;
-                for (size_t i = 0; i < moved.size(); ++i)
-                    if (k < 0 || int(i) == k) moved[i].step = std::max(0, moved[i].step + d);
-                RunResult r = level_run(bytes, moved, LEVEL_MAX_STEPS, false);
-                if (r.outcome == 1) continue;
-                *miss = plan_text(level, moved) + " ends " + outcome_text(r.outcome) + " at step " +
-                        std::to_string(r.steps) + " (" + (k < 0 ? "all cuts" : "cut " + std::to_string(k + 1)) +
-                        " moved by " + (d > 0 ? "+" : "") + std::to_string(d) + ")";
-                return w - 1;
-            }
-        }
-    }
-    return limit;
-}
-
-constexpr int REPLAY_GAP = 60;  // steps between cuts a slower player copying "Watch solution" takes
-
-// Every trap of the level must lose; prints each that wins or never ends and returns how many do.
-int check_traps(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
-    int faults = 0;
-    for (const LevelTrap& t : level.traps) {
-        RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
-        if (r.outcome != -1) {
-            std::printf("%s: FAIL: the trap on line %d (%s) %s at step %d\n", name.c_str(), t.line,
-                        plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
-            ++faults;
-        }
-    }
-    return faults;
-}
-
-// The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and
-// the recorded solution still wins with each gap between cuts stretched to a second. Prints each
-// fault; returns how many.
-int check_readable(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes) {
-    int faults = 0;
-    for (const std::string& f : level_layout_faults(level, bytes)) {
-        std::printf("%s: FAIL: layout: %s\n", name.c_str(), f.c_str());
-        ++faults;
-    }
-    std::vector<LevelCut> slow = level.cuts;
-    for (size_t k = 1; k < slow.size(); ++k) slow[k].step = std::max(slow[k].step, slow[k - 1].step + REPLAY_GAP);
-    RunResult r = level_run(bytes, slow, LEVEL_MAX_STEPS, false);
-    if (r.outcome != 1) {
-        std::printf("%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d\n", name.c_str(),
-                    REPLAY_GAP, plan_text(level, slow).c_str(), outcome_text(r.outcome), r.steps);
-        ++faults;
-    }
-    return faults;
-}
-
 // A winning plan as solve lists it, with the timing window it holds ("30+": the widest measured).
 std::string won_text(const Level& level, const std::vector<LevelCut>& plan, const std::vector<uint8_t>& bytes,
                      int won_at) {
     std::string miss;
-    const int held = window_held(level, plan, bytes, WINDOW_LIMIT, &miss);
-    return plan_text(level, plan) + " (won at step " + std::to_string(won_at) + ", window " + std::to_string(held) +
+    const int held = level_window_held(level, plan, bytes, WINDOW_LIMIT, &miss);
+    return level_plan_text(level, plan) + " (won at step " + std::to_string(won_at) + ", window " + std::to_string(held) +
            (held == WINDOW_LIMIT ? "+" : "") + ")";
 }
 
@@ -187,58 +120,11 @@ int check_one(const std::string& path, int window, bool strict) {
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
     // Named as given, so two files of one name in different folders stay apart.
-    const std::string& name = path;
-    if (world_start(bytes.data(), uint32_t(bytes.size())) != 0) {
-        std::printf("%s: FAIL: the compiled level does not load\n", name.c_str());
-        return -1;
-    }
-    RunResult idle = level_run(bytes, {}, LEVEL_MAX_STEPS, false);
-    if (idle.outcome == 1) {
-        std::printf("%s: FAIL: won with no cut at step %d\n", name.c_str(), idle.steps);
-        return -1;
-    }
-    if (idle.outcome == -1 && idle.steps < NO_CUT_GRACE) {
-        std::printf("%s: FAIL: lost with no cut at step %d, before a player can act\n", name.c_str(), idle.steps);
-        return -1;
-    }
-    if (level.cuts.empty()) {
-        std::printf("%s: FAIL: no recorded solution\n", name.c_str());
-        return -1;
-    }
-    RunResult win = level_run(bytes, level.cuts, LEVEL_MAX_STEPS, true);
-    if (win.outcome != 1) {
-        std::printf("%s: FAIL: the solution (%s) ends %s at step %d\n", name.c_str(),
-                    plan_text(level, level.cuts).c_str(), outcome_text(win.outcome), win.steps);
-        return -1;
-    }
-    if (win.missed_tap >= 0) {
-        std::printf("%s: FAIL: the rope of cut %d cannot be tapped when it is due\n", name.c_str(), win.missed_tap + 1);
-        return -1;
-    }
-    if (int k = level_pace_fault(level.cuts)) {
-        const LevelCut& c = level.cuts[size_t(k - 1)];
-        if (k == 1)
-            std::printf("%s: FAIL: the first cut comes at step %d, before a person can act (step %d)\n", name.c_str(),
-                        c.step, PACE_FIRST);
-        else
-            std::printf("%s: FAIL: cut %d comes %d steps after the one before; a person needs %d\n", name.c_str(), k,
-                        c.step - level.cuts[size_t(k - 2)].step, PACE_GAP);
-        return -1;
-    }
-    const int need = window > 0 ? window : level_window(level_number(base_name(path)));
-    std::string miss;
-    const int held = window_held(level, level.cuts, bytes, std::max(need, WINDOW_LIMIT), &miss);
-    if (held < need) {
-        std::printf("%s: FAIL: %s, inside the window of %d steps\n", name.c_str(), miss.c_str(), need);
-        return -1;
-    }
-    if (check_traps(name, level, bytes) != 0) return -1;
-    if (strict && check_readable(name, level, bytes) != 0) return -1;
-    std::printf("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
-                "(needs %d)\n",
-                name.c_str(), outcome_text(idle.outcome), idle.steps, plan_text(level, level.cuts).c_str(), win.steps,
-                held, need);
-    return 0;
+    std::string report;
+    int result = level_check(level, bytes, path, window, &report);
+    if (result == 0 && strict && level_check_readable(level, bytes, path, &report) != 0) result = -1;
+    std::printf("%s\n", report.c_str());
+    return result;
 }
 
 int cmd_check(int argc, char** argv) {
@@ -625,7 +511,7 @@ int cmd_show(int argc, char** argv) {
         std::fprintf(stderr, "tazzle-level: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("%s: step %d, %s", out.c_str(), r.steps, outcome_text(r.outcome));
+    std::printf("%s: step %d, %s", out.c_str(), r.steps, level_outcome_text(r.outcome));
     if (r.judged >= 0) std::printf(" (can no longer be won from step %d: %s)", r.judged, judge_reason_text(r.judge_reason));
     std::printf("\n");
     return 0;
@@ -701,6 +587,40 @@ int cmd_rate(int argc, char** argv) {
     }
     if (files.size() > 1) std::printf("%s\n", rate_line(total).c_str());
     return total.dead_judged || total.false_endings ? 1 : 0;
+}
+
+// ---- code, decode ----
+
+int cmd_code(int argc, char** argv) {
+    if (argc != 1) return std::fputs(USAGE, stderr), 2;
+    std::FILE* f = std::fopen(argv[0], "rb");
+    if (!f) return std::fprintf(stderr, "tazzle-level: cannot read %s\n", argv[0]), 1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= size_t(LEVEL_CODE_MAX_SOURCE))
+        text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::fprintf(stderr, "tazzle-level: cannot read %s\n", argv[0]), 1;
+    if (text.size() > size_t(LEVEL_CODE_MAX_SOURCE))
+        return std::fprintf(stderr, "tazzle-level: %s: longer than the %d bytes a level code may hold\n", argv[0],
+                            LEVEL_CODE_MAX_SOURCE), 1;
+    // A code is for playing: one that would not compile is refused here rather than by its receiver.
+    Level level;
+    std::string error;
+    if (level_parse(text, argv[0], &level, &error) != 0) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    std::printf("%s\n", level_code_encode(text).c_str());
+    return 0;
+}
+
+int cmd_decode(int argc, char** argv) {
+    if (argc != 1) return std::fputs(USAGE, stderr), 2;
+    std::string source, error;
+    if (level_code_decode(argv[0], &source, &error) != 0)
+        return std::fprintf(stderr, "tazzle-level: %s\n", error.c_str()), 1;
+    std::fwrite(source.data(), 1, source.size(), stdout);
+    return 0;
 }
 
 // ---- playthrough ----
@@ -838,6 +758,8 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "show") return cmd_show(argc - 2, argv + 2);
     if (cmd == "sheet") return cmd_sheet(argc - 2, argv + 2);
+    if (cmd == "code") return cmd_code(argc - 2, argv + 2);
+    if (cmd == "decode") return cmd_decode(argc - 2, argv + 2);
     level_tools_init();
     if (cmd == "check") return cmd_check(argc - 2, argv + 2);
     if (cmd == "solve") return cmd_solve(argc - 2, argv + 2);

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "judge/judge.h"
-#include "level_run.h"
+#include "levelcheck/levelcheck.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ if [ ! "$out/icon-maskable-512.png" -nt "$icon" ]; then
   build/pakbuild --icon "$work/icon-maskable.svg" 512 "$out/icon-maskable-512.png"
 fi
 page="$root/src/platform/web/page"
-cp -p "$page/manifest.webmanifest" "$out/"
+cp -p "$page/manifest.webmanifest" "$page/workshop.html" "$page/workshop.js" "$out/"
 # The build's version (for the service worker's cache) and the raw download sizes (for the loading bar).
 version="$(cat "$out/tazzle.js" "$out/tazzle.wasm" "$out/tazzle2.pak" "$page"/* "$out"/icon-*.png | sha256sum | cut -c1-16)"
 sed -e "s/@WASM_BYTES@/$(stat -c %s "$out/tazzle.wasm")/" -e "s/@PACK_BYTES@/$(stat -c %s "$out/tazzle2.pak")/" \

@@ -12,10 +12,11 @@ namespace {
 
 const char USAGE[] =
     "usage: tazzle-headless [--dir DIR] [--script FILE] [--shots DIR] [--wav FILE] [--until SECONDS]\n"
-    "                       [--level FILE.txt] [--levels FILE.tzl]\n"
-    "  --levels FILE    put this level pack into the player's levels folder, then play\n"
+    "                       [--level FILE.txt|CODE] [--levels FILE.tzl]\n"
     "  --level FILE     play this level source again and again (reloaded when it changes), printing\n"
     "                   every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
+    "  --level CODE     the same for a level code (tazzle-level code FILE makes one)\n"
+    "  --levels FILE    put this level pack into the player's levels folder, then play\n"
     "  --dir DIR        folder holding tazzle2.pak and the player's files (default: this program's folder)\n"
     "  --script FILE    input script: lines '<ms> down|up|move|tap X Y', '<ms> focus-out|focus-in|close',\n"
     "                   '<ms> hover|right-click X Y', '<ms> wheel-up|wheel-down',\n"

@@ -17,7 +17,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt]\n"
+    "usage: tazzle [--scale N] [--fullscreen | --window] [--integer | --no-integer] [--level FILE.txt|CODE]\n"
     "              [--levels FILE.tzl] [--help] [--version]\n"
     "  --scale N      show the 240x320 screen N times larger (default: as last time, else the\n"
     "                 largest that fits; a scale that does not fit is lowered)\n"
@@ -27,6 +27,7 @@ const char USAGE[] =
     "  --no-integer   enlarge to any size again\n"
     "  --level FILE   play this level source again and again, reloaded when it changes, printing\n"
     "                 every cut as a 'cut ROPE STEP' line; the player's files are left alone\n"
+    "  --level CODE   the same for a level code (tazzle-level code FILE makes one)\n"
     "  --levels FILE  put this level pack into the player's levels folder, then play\n"
     "  -h, --help     show this help\n"
     "  -v, --version  show the version\n";
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
         case ':':
             std::fprintf(stderr, "tazzle: %s needs %s\n%s", word,
                          std::strncmp(word, "--levels", 8) == 0 ? "a level pack file"
-                         : std::strncmp(word, "--level", 7) == 0 ? "a level source file" : "a number", USAGE);
+                         : std::strncmp(word, "--level", 7) == 0 ? "a level source file or code" : "a number", USAGE);
             return 2;
         default:
             std::fprintf(stderr, "tazzle: unknown option %s\n%s", word, USAGE);

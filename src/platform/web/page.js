@@ -3,7 +3,8 @@
 // loading bar, restores the player's files from IndexedDB and stores each changed file
 // again, fits the canvas to the screen with even pixels, shows frames, plays the sound
 // through WebAudio, shows what went wrong with a way to try again, and offers the browser
-// tests a small API (window.tazzle).
+// tests a small API (window.tazzle). The same module runs a level from a link (#level=CODE),
+// and the level workshop (workshop.html, whose workshop.js sets Module.workshop).
 //
 // The sections: marks, panels, the screen, the frame loops' turns, the virtual clock, sound,
 // the one-tab lock, files, start-up, the test API. Each start-up step is a function of its own,
@@ -27,7 +28,9 @@ Module.web = (function () {
   const TAKE_OVER_KEY = 'tazzle-take-over';
 
   const params = new URLSearchParams(location.search);
-  const $ = (id) => document.getElementById(id);
+  // An element of the page. The workshop's page has no letterbox, panels or loading bar: those
+  // are stand-ins there, never shown.
+  const $ = (id) => document.getElementById(id) || document.createElement('div');
   const canvas = $('screen');
   const screenContext = canvas.getContext('2d');
   const frame = document.createElement('canvas');  // the game's own 240x320 picture
@@ -60,6 +63,10 @@ Module.web = (function () {
   }
   // Shows a message over the page, with one button (or none when label is empty).
   function panel(text, label, action) {
+    if (!document.getElementById('panel')) {
+      say(text);  // the workshop: its note says it
+      return;
+    }
     $('panel-text').textContent = text;
     const button = $('panel-button');
     button.textContent = label || '';
@@ -85,6 +92,33 @@ Module.web = (function () {
   function failed(text) {
     panel(text, 'Try again', retry);
   }
+
+  // ---- what the page runs: the game, a linked level, or the workshop ----
+  const LEVEL_LINK = '#level=';
+  const workshop = Module.workshop || null;
+  web.pageMode = () => (workshop ? 2 : location.hash.startsWith(LEVEL_LINK) ? 1 : 0);
+  const startedAs = web.pageMode();
+  web.levelCode = function () {
+    try {
+      return decodeURIComponent(location.hash.slice(LEVEL_LINK.length));
+    } catch (e) {
+      return location.hash.slice(LEVEL_LINK.length);
+    }
+  };
+  web.goToGame = function () {
+    history.replaceState(null, '', location.pathname + location.search);
+    location.reload();
+  };
+  web.levelRefused = function () {
+    say('This level link cannot be played: ' + web.lastError);
+  };
+  web.workshopTell = function (what, text) {
+    if (workshop) workshop.tell(what, text);
+  };
+  // Another level pasted into the address of a running page starts it; a level link taken away, the game.
+  window.addEventListener('hashchange', () => {
+    if (!workshop && (location.hash.startsWith(LEVEL_LINK) || startedAs === 1)) location.reload();
+  });
 
   // The loading bar: bytes received of the files still coming.
   const loading = { got: 0, total: 0 };
@@ -127,10 +161,12 @@ Module.web = (function () {
     screenContext.imageSmoothingEnabled = false;
     screenContext.drawImage(frame, 0, 0, canvas.width, canvas.height);
   }
+  // In the workshop, the picture fits its own box (#stage) beside the editor.
+  const stage = document.getElementById('stage');
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const width = document.documentElement.clientWidth || window.innerWidth;
-    const height = document.documentElement.clientHeight || window.innerHeight;
+    const width = stage ? stage.clientWidth : document.documentElement.clientWidth || window.innerWidth;
+    const height = stage ? stage.clientHeight : document.documentElement.clientHeight || window.innerHeight;
     const scale = Math.max(0.1, Math.min(width / SCREEN_W, height / SCREEN_H));  // CSS pixels a game pixel
     const whole = Math.max(1, Math.floor(scale * ratio));
     if (whole !== enlarged) {
@@ -152,10 +188,13 @@ Module.web = (function () {
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
   document.addEventListener('fullscreenchange', fit);
+  web.fit = fit;
   fit();
-  document.addEventListener('contextmenu', (event) => event.preventDefault());
-  // Touches outside the canvas must not scroll or zoom the page either.
-  document.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+  // Touches outside the canvas must not scroll or zoom the page either (the workshop's editor may).
+  if (!workshop) {
+    document.addEventListener('contextmenu', (event) => event.preventDefault());
+    document.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+  }
 
   web.screenPoint = function (clientX, clientY) {
     const r = canvas.getBoundingClientRect();
@@ -529,7 +568,8 @@ Module.web = (function () {
   // ---- start-up: one tab, then the files and the wasm together, then the game ----
   const steps = [];  // start-up steps that must end before main() runs
   web.addStartStep = (promise) => steps.push(promise);
-  const tabReady = oneTab().then(() => mark('tab'));
+  // Only the game writes the player's files: a linked level and the workshop need no lock.
+  const tabReady = (startedAs === 0 ? oneTab() : Promise.resolve()).then(() => mark('tab'));
 
   Module.instantiateWasm = function (imports, receive) {
     tabReady

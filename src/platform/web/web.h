@@ -30,7 +30,19 @@ int web_frame_count();
 double web_virtual_ms();
 // Lets the game run until this virtual time (milliseconds); it then holds again.
 void web_run_until(double ms);
+// The workshop: the source to play from the next look on (compiled then; errors are told to the page).
+void web_level_load(const char* text);
+// The workshop: start the level again at the next look.
+void web_level_restart();
+// The workshop: run the level checks at the next look, tell the page their report, and start again.
+void web_level_check();
+// The level code of a source ("" when it is too long); valid until the next call.
+const char* web_level_code(const char* source);
+// "ok\n" and the source of a level code, or "error\n" and why it is refused; valid until the next call.
+const char* web_level_decode(const char* code);
 }
 
 // Switches to the virtual clock, holding at virtual time 0; before the game starts.
 void web_use_virtual_clock();
+// The workshop page's game: its source played again and again as the page edits it.
+int web_workshop_entry();

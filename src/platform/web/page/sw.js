@@ -10,7 +10,7 @@ const CACHE = 'tazzle-' + BUILD;
 // reloaded online would not start offline. They come through the browser's HTTP cache, which
 // revalidates what the page has just downloaded instead of downloading it again.
 const START = ['./', 'index.html', 'tazzle.js', 'tazzle.wasm', 'tazzle2.pak', 'manifest.webmanifest',
-  'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+  'icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'workshop.html', 'workshop.js'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(START)));

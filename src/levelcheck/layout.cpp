@@ -1,5 +1,5 @@
 // Layout rules of the opening picture, measured on the world as loaded.
-#include "layout.h"
+#include "levelcheck/levelcheck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,10 @@
 // Running compiled levels without a window: a recorded or trial solution
-// played step by step, with the points a player would tap on each rope.
+// played step by step, with the points a player would tap on each rope, and
+// the checks every level must pass, shared by the level tools and the browser.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "judge/judge.h"
@@ -55,6 +57,8 @@ int level_window(int number);
 int level_pace_fault(const std::vector<LevelCut>& cuts);
 // Silences the world and fills the kind tables from the open pack (or without pictures).
 void level_tools_init();
+constexpr double LAYOUT_ENTER_SPEED = 0.25;  // px a step a shelf that slides in from off screen moves at least
+
 // Plays cuts (ordered by step) on a compiled level for at most max_steps; taps: find selection taps.
 // An attempt judged lost ends as the play session ends it, unless judge_only_notes: then the run
 // goes on as the world alone would run it, and only notes the step.
@@ -63,3 +67,22 @@ RunResult level_run(const std::vector<uint8_t>& bytes, const std::vector<LevelCu
                     bool judge_only_notes = false);
 // A point that selects the rope in this slot now, away from the menu and scissors; false when none.
 bool level_tap_point(int slot, TapPoint* out);
+// The cuts as "ROPE@STEP ROPE@STEP", or "no cut".
+std::string level_plan_text(const Level& level, const std::vector<LevelCut>& cuts);
+// "won", "lost", "running" or "not loaded" for a level_run outcome.
+const char* level_outcome_text(int outcome);
+// The widest window, up to limit steps each way, in which every cut moved alone, and all cuts moved together,
+// still win; miss describes the first move that does not.
+int level_window_held(const Level& level, const std::vector<LevelCut>& cuts, const std::vector<uint8_t>& bytes,
+                      int limit, std::string* miss);
+// Every check of a compiled level named as given (a file path: the number of its levelNN.txt sets the window;
+// window: steps each cut must hold, 0 for the level's own); 0 with
+// an "NAME: ok: ..." report, or -1 with "NAME: FAIL: ...". Runs the world: a game must reload its level after.
+int level_check(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int window,
+                std::string* report);
+// The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and the recorded
+// solution still winning with each gap between cuts stretched to a second; 0, or -1 with a "NAME: FAIL" line each.
+int level_check_readable(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name,
+                         std::string* report);
+// Starts the compiled level and lists every layout fault of its step 0, each in words; empty when it reads well.
+std::vector<std::string> level_layout_faults(const Level& level, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,6 @@
 // Level runs for the level tools: the same steps and cuts the play session
 // makes, with a cut applied after the given number of world steps.
-#include "level_run.h"
+#include "levelcheck/levelcheck.h"
 
 #include <algorithm>
 
