@@ -246,6 +246,19 @@ describe('levels from links', { concurrency: false }, () => {
     await page.close();
   });
 
+  browserTest('a level link and the workshop start beside a game open in another tab', async () => {
+    const game = await openPage(address, PHONE);
+    await game.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+    for (const [url, viewport] of [[`${address}#level=${levelCode(level1)}`, PHONE], [`${address}workshop.html`, DESKTOP]]) {
+      const page = await openPage(url, viewport);
+      await page.waitForFunction(() => window.tazzle && window.tazzle.firstFrameMs() > 0, { timeout: 30000 });
+      assert.equal(await page.evaluate(() => window.tazzle.stopped()), false, url);
+      assert.deepEqual(page.problems, []);
+    }
+    assert.equal(await game.evaluate(() => window.tazzle.stopped()), false, 'the game plays on');
+    assert.deepEqual(game.problems, []);
+  });
+
   browserTest('hostile links are refused on the page, and nothing else happens', async () => {
     const cases = [
       { code: '1____________', says: 'damaged' },
