@@ -108,13 +108,17 @@ int level_check(const Level& level, const std::vector<uint8_t>& bytes, const std
         *report = format("%s: FAIL: %s, inside the window of %d steps", n, miss.c_str(), need);
         return -1;
     }
+    // Every trap must lose; each one that does not is named.
+    std::string traps;
     for (const LevelTrap& t : level.traps) {
         RunResult r = level_run(bytes, t.cuts, LEVEL_MAX_STEPS, false);
-        if (r.outcome != -1) {
-            *report = format("%s: FAIL: the trap on line %d (%s) %s at step %d", n, t.line,
-                             level_plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
-            return -1;
-        }
+        if (r.outcome != -1)
+            traps += format("%s%s: FAIL: the trap on line %d (%s) %s at step %d", traps.empty() ? "" : "\n", n, t.line,
+                            level_plan_text(level, t.cuts).c_str(), r.outcome == 1 ? "wins" : "never ends", r.steps);
+    }
+    if (!traps.empty()) {
+        *report = traps;
+        return -1;
     }
     *report = format("%s: ok: no cut %s after %d steps; %s won at step %d; every cut holds for %d steps either way "
                      "(needs %d)",
@@ -125,15 +129,17 @@ int level_check(const Level& level, const std::vector<uint8_t>& bytes, const std
 
 int level_check_readable(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name,
                          std::string* report) {
-    report->clear();
+    std::string faults;
     for (const std::string& f : level_layout_faults(level, bytes))
-        *report += format("%s%s: FAIL: layout: %s", report->empty() ? "" : "\n", name.c_str(), f.c_str());
+        faults += format("%s%s: FAIL: layout: %s", faults.empty() ? "" : "\n", name.c_str(), f.c_str());
     std::vector<LevelCut> slow = level.cuts;
     for (size_t k = 1; k < slow.size(); ++k) slow[k].step = std::max(slow[k].step, slow[k - 1].step + REPLAY_GAP);
     RunResult r = level_run(bytes, slow, LEVEL_MAX_STEPS, false);
     if (r.outcome != 1)
-        *report += format("%s%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d",
-                          report->empty() ? "" : "\n", name.c_str(), REPLAY_GAP, level_plan_text(level, slow).c_str(),
-                          level_outcome_text(r.outcome), r.steps);
-    return report->empty() ? 0 : -1;
+        faults += format("%s%s: FAIL: the solution copied with %d steps between cuts (%s) ends %s at step %d",
+                         faults.empty() ? "" : "\n", name.c_str(), REPLAY_GAP, level_plan_text(level, slow).c_str(),
+                         level_outcome_text(r.outcome), r.steps);
+    if (faults.empty()) return 0;
+    *report = faults;
+    return -1;
 }

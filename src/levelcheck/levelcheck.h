@@ -81,7 +81,8 @@ int level_window_held(const Level& level, const std::vector<LevelCut>& cuts, con
 int level_check(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name, int window,
                 std::string* report);
 // The rules a reader of the picture and a copier of the replay rely on: the layout of step 0, and the recorded
-// solution still winning with each gap between cuts stretched to a second; 0, or -1 with a "NAME: FAIL" line each.
+// solution still winning with each gap between cuts stretched to a second; 0 (report untouched), or -1 with a
+// "NAME: FAIL" line for each fault.
 int level_check_readable(const Level& level, const std::vector<uint8_t>& bytes, const std::string& name,
                          std::string* report);
 // Starts the compiled level and lists every layout fault of its step 0, each in words; empty when it reads well.
