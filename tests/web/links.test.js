@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const zlib = require('node:zlib');
+const { readPng, closers, browserTest } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const NATIVE = path.join(ROOT, 'build');
@@ -39,51 +40,6 @@ function levelCode(file) {
   return run(path.join(NATIVE, 'tazzle-level'), ['code', file]).trim();
 }
 
-// The 8-bit RGB pixels of a PNG that png_write_rgb565 wrote (filters none to Paeth).
-function readPng(file) {
-  const bytes = fs.readFileSync(file);
-  let at = 8;
-  let width = 0;
-  let height = 0;
-  const data = [];
-  while (at < bytes.length) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * 3;
-  const out = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= 3 ? out[y * stride + i - 3] : 0;
-      const b = y > 0 ? out[(y - 1) * stride + i] : 0;
-      const c = i >= 3 && y > 0 ? out[(y - 1) * stride + i - 3] : 0;
-      let v = line[i];
-      if (filter === 1) v += a;
-      else if (filter === 2) v += b;
-      else if (filter === 3) v += (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a);
-        const pb = Math.abs(p - b);
-        const pc = Math.abs(p - c);
-        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      out[y * stride + i] = v & 255;
-    }
-  }
-  return out;
-}
 
 // tazzle-headless --level CODE on a script; the folder of its shots and what it printed.
 function headlessLevel(name, code, script) {
@@ -112,28 +68,6 @@ after(async () => {
   if (server) server.close();
 });
 
-// What a test opens is closed after it, passed or failed, so that a failure stays in its own test.
-const closers = [];
-async function closeOpened() {
-  while (closers.length) {
-    try {
-      await closers.pop()();
-    } catch {
-      // already closed, or the browser gone: nothing is left to close
-    }
-  }
-}
-
-// A test of pages: what it opened is closed in a finally.
-function browserTest(name, fn) {
-  return test(name, async (t) => {
-    try {
-      return await fn(t);
-    } finally {
-      await closeOpened();
-    }
-  });
-}
 
 // A browser profile of its own, closed after the test.
 async function freshContext() {
@@ -186,8 +120,8 @@ async function playVirtual(page, script, shots) {
       const rgba = Buffer.from(await page.evaluate(() => window.tazzle.pixels()), 'base64');
       let differ = 0;
       for (let i = 0; i < 240 * 320; ++i) {
-        if (rgba[4 * i] !== expected[3 * i] || rgba[4 * i + 1] !== expected[3 * i + 1] ||
-            rgba[4 * i + 2] !== expected[3 * i + 2]) ++differ;
+        if (rgba[4 * i] !== expected.rgb[3 * i] || rgba[4 * i + 1] !== expected.rgb[3 * i + 1] ||
+            rgba[4 * i + 2] !== expected.rgb[3 * i + 2]) ++differ;
       }
       assert.equal(differ, 0, `${args[0]} at ${event.ms} ms: ${differ} pixels differ from tazzle-headless`);
       compared.push(args[0]);
