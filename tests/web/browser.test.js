@@ -189,6 +189,17 @@ async function playVirtual(page, script, shots, input = 'touch') {
       const seen = await page.evaluate(() => window.tazzle.inputs());
       await page.keyboard.press(DOM_KEYS[args[0]] || args[0]);
       await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
+    } else if (what === 'right-click' || what === 'wheel-up' || what === 'wheel-down') {
+      // The mouse's other buttons: a move there (no message without a button), then the click or the turn.
+      const [x, y] = await pagePoint(page, Number(args[0] || 120), Number(args[1] || 160));
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      if (what === 'right-click') {
+        await page.mouse.click(x, y, { button: 'right' });
+      } else {
+        await page.mouse.move(x, y);
+        await page.mouse.wheel({ deltaY: what === 'wheel-up' ? -100 : 100 });
+      }
+      await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
     } else if (what === 'text') {
       // Typed as a person types: each character a key down and up, its character taken from the down.
       const text = event.what.slice(5);
@@ -282,6 +293,23 @@ describe('the browser build', { concurrency: false }, () => {
     assert.deepEqual(await playVirtual(page, script, shots, 'mouse'), ['players', 'options']);
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+
+  browserTest('F1 shows the keys, the wheel steps the level and the right button goes back, as natively', async () => {
+    const dir = copyOfFirstRun('mouse-keys');
+    const script = [
+      { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
+      { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
+      { ms: 6000, what: 'down 190 221' }, { ms: 6000, what: 'up 190 221' },    // select player
+      { ms: 7500, what: 'wheel-down' }, { ms: 8000, what: 'shot wheel' },      // level 2 down to 1
+      { ms: 8500, what: 'key F1' }, { ms: 9000, what: 'shot keys' },
+      { ms: 9500, what: 'key Space' }, { ms: 10000, what: 'shot keys-closed' },
+      { ms: 10500, what: 'right-click 120 160' }, { ms: 12000, what: 'shot back' },  // BACK to player select
+    ];
+    const shots = headless(dir, script, 'mouse-keys');
+    const page = await openPage('?clock=virtual');
+    assert.deepEqual(await playVirtual(page, script, shots), ['wheel', 'keys', 'keys-closed', 'back']);
+    assert.deepEqual(page.problems, []);
   });
 
   browserTest('a hidden page during play pauses it and stops showing frames; Escape goes on, as natively', async () => {

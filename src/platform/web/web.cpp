@@ -112,6 +112,11 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
     to_screen(e->clientX, e->clientY, &x, &y);
     switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        // The right button is the way back, as on the desktop.
+        if (e->button == 2 && !touch_down) {
+            push(MSG_RBUTTONDOWN, x, y);
+            return EM_TRUE;
+        }
         if (e->button != 0 || mouse_down || touch_down) return EM_FALSE;
         mouse_down = true;
         push(MSG_LBUTTONDOWN, x, y);
@@ -152,12 +157,20 @@ int key_code(const EmscriptenKeyboardEvent* e) {
         {"Backspace", PLAT_KEY_BACKSPACE}, {"Tab", PLAT_KEY_TAB},       {"Enter", PLAT_KEY_RETURN},
         {"Escape", PLAT_KEY_ESCAPE},       {"Esc", PLAT_KEY_ESCAPE},    {"ArrowLeft", PLAT_KEY_LEFT},
         {"ArrowUp", PLAT_KEY_UP},          {"ArrowRight", PLAT_KEY_RIGHT}, {"ArrowDown", PLAT_KEY_DOWN},
-        {"Delete", PLAT_KEY_DELETE},       {"F11", PLAT_KEY_F11},
+        {"Delete", PLAT_KEY_DELETE},       {"F1", PLAT_KEY_F1},         {"F11", PLAT_KEY_F11},
     };
     for (const auto& n : named) {
         if (std::strcmp(key, n.name) == 0) return n.code;
     }
     return 0;
+}
+
+// A wheel turned over the game: a notch a turn, more than 0 away from the player, as the desktop has it.
+EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void*) {
+    ++input_events;
+    if (e->deltaY == 0) return EM_FALSE;
+    push(MSG_MOUSEWHEEL, e->deltaY < 0 ? 1 : -1, 0);
+    return EM_TRUE;
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
@@ -197,6 +210,7 @@ void listen() {
     emscripten_set_mousedown_callback(CANVAS, nullptr, EM_FALSE, on_mouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_mouse);
+    emscripten_set_wheel_callback(CANVAS, nullptr, EM_FALSE, on_wheel);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
