@@ -189,6 +189,12 @@ async function playVirtual(page, script, shots, input = 'touch') {
       const seen = await page.evaluate(() => window.tazzle.inputs());
       await page.keyboard.press(DOM_KEYS[args[0]] || args[0]);
       await page.waitForFunction((n) => window.tazzle.inputs() >= n + 2, { timeout: 5000 }, seen);
+    } else if (what === 'hover') {
+      // The mouse moves to a new pixel without a button down.
+      const [x, y] = await pagePoint(page, Number(args[0]), Number(args[1]));
+      const seen = await page.evaluate(() => window.tazzle.inputs());
+      await page.mouse.move(x, y);
+      await page.waitForFunction((n) => window.tazzle.inputs() > n, { timeout: 5000 }, seen);
     } else if (what === 'right-click' || what === 'wheel-up' || what === 'wheel-down') {
       // The mouse's other buttons: a move there (no message without a button), then the click or the turn.
       const [x, y] = await pagePoint(page, Number(args[0] || 120), Number(args[1] || 160));
@@ -277,9 +283,11 @@ describe('the browser build', { concurrency: false }, () => {
   browserTest('keeps the player at level 2 after a reload, and takes mouse clicks', async () => {
     // The same files on both sides: the native run's, and the page's IndexedDB.
     const script = [
+      { ms: 3000, what: 'hover 120 160' },                                      // the pointer comes in
       { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
       { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
       { ms: 5800, what: 'shot players' },
+      { ms: 6000, what: 'hover 190 221' },
       { ms: 6000, what: 'down 190 221' }, { ms: 6000, what: 'up 190 221' },    // select player
       { ms: 7500, what: 'shot options' },
     ];
@@ -295,20 +303,24 @@ describe('the browser build', { concurrency: false }, () => {
     await page.close();
   });
 
-  browserTest('F1 shows the keys, the wheel steps the level and the right button goes back, as natively', async () => {
+  browserTest('a mouse points, F1 shows the keys, the wheel steps the level and the right button goes back, as natively', async () => {
     const dir = copyOfFirstRun('mouse-keys');
     const script = [
       { ms: 3000, what: 'down 120 160' }, { ms: 3000, what: 'up 120 160' },    // logo
       { ms: 4500, what: 'down 120 160' }, { ms: 4500, what: 'up 120 160' },    // title
       { ms: 6000, what: 'down 190 221' }, { ms: 6000, what: 'up 190 221' },    // select player
-      { ms: 7500, what: 'wheel-down' }, { ms: 8000, what: 'shot wheel' },      // level 2 down to 1
+      { ms: 7000, what: 'hover 120 160' }, { ms: 7200, what: 'shot pointing' },
+      { ms: 7400, what: 'hover 64 126' }, { ms: 7450, what: 'shot pointing-at-arrow' },  // the left arrow
+      { ms: 7500, what: 'hover 120 160' }, { ms: 7500, what: 'wheel-down' },  // level 2 down to 1
+      { ms: 8000, what: 'shot wheel' },
       { ms: 8500, what: 'key F1' }, { ms: 9000, what: 'shot keys' },
       { ms: 9500, what: 'key Space' }, { ms: 10000, what: 'shot keys-closed' },
       { ms: 10500, what: 'right-click 120 160' }, { ms: 12000, what: 'shot back' },  // BACK to player select
     ];
     const shots = headless(dir, script, 'mouse-keys');
     const page = await openPage('?clock=virtual');
-    assert.deepEqual(await playVirtual(page, script, shots), ['wheel', 'keys', 'keys-closed', 'back']);
+    assert.deepEqual(await playVirtual(page, script, shots),
+      ['pointing', 'pointing-at-arrow', 'wheel', 'keys', 'keys-closed', 'back']);
     assert.deepEqual(page.problems, []);
   });
 

@@ -34,6 +34,7 @@ int presented = 0;
 bool touch_down = false;
 int touch_id = 0;
 bool mouse_down = false;
+int pointer_x = -1, pointer_y = -1;  // the screen pixel a mouse last pointed at
 int input_events = 0;  // DOM input events handled
 
 // The virtual clock.
@@ -122,7 +123,15 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
         push(MSG_LBUTTONDOWN, x, y);
         return EM_TRUE;
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (mouse_down) push(MSG_MOUSEMOVE, x, y);
+        if (mouse_down) {
+            push(MSG_MOUSEMOVE, x, y);
+        } else if (!touch_down && (x != pointer_x || y != pointer_y)) {
+            // Pointing without pressing, once a pixel: the browser also repeats a move where
+            // the pointer stands still, when the page under it changes.
+            push(MSG_HOVER, x, y);
+        }
+        pointer_x = x;
+        pointer_y = y;
         return EM_FALSE;
     case EMSCRIPTEN_EVENT_MOUSEUP:
         if (e->button != 0 || !mouse_down) return EM_FALSE;
