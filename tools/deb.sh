@@ -14,8 +14,12 @@ fi
 export SOURCE_DATE_EPOCH
 # Debian's hardening flags; the release flags that follow them keep the optimisation level.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+# dpkg-buildflags maps the source folder out of the debug information; the build folder is mapped
+# too, so that the build ID of a program built elsewhere comes out the same.
+mkdir -p "$build"
+build_map="-ffile-prefix-map=$(cd "$build" && pwd)=build"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $build_map"
+cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS) $build_map"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DTAZZLE_INSTALL_BINDIR=games -DTAZZLE_INSTALL_PACKDIR=share/games/tazzle -DTAZZLE_INSTALL_RECORD=OFF \
