@@ -11,6 +11,14 @@ constexpr int FIXTURE_WIN_LEVEL = 1;   // a blue ball on a rope above a blue pot
 constexpr int FIXTURE_LOSE_LEVEL = 2;  // a blue ball with nothing below: judged lost a second into play
 constexpr int FIXTURE_LAST_LEVEL = 50; // the winning layout again, as the last level
 
+// A level source: a blue ball swinging on a rope, its pot out of reach, so the level never ends by itself.
+inline constexpr char SWING_SOURCE[] =
+    "theme forest\n"
+    "rig pot pot_blue fixed 210 290\n"
+    "node hook anchor 60 60\n"
+    "node ball blue 160 60\n"
+    "rope r hemp hook ball\n";
+
 // Where the winning level's rope can be tapped, and the scissors button.
 constexpr int ROPE_TAP_X = 120;
 constexpr int ROPE_TAP_Y = 100;

@@ -21,15 +21,6 @@
 
 namespace {
 
-// A blue ball swinging on a rope: play goes on until the player leaves.
-// A blue ball swinging on a rope; its pot stands out of reach, so the level never ends by itself.
-const char SWING[] =
-    "theme forest\n"
-    "rig pot pot_blue fixed 210 290\n"
-    "node hook anchor 60 60\n"
-    "node ball blue 160 60\n"
-    "rope r hemp hook ball\n";
-
 constexpr int UNTIL_MS = 30000;  // the window is closed then, should a screen not return before
 
 void start_script(const std::string& dir, const std::string& script) {
@@ -48,7 +39,7 @@ void start_script(const std::string& dir, const std::string& script) {
 TEST(LevelSourceQuit, QuitInThePauseMenuEndsTheSession) {
     const std::string dir = fresh_run_dir("source_quit_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
-    std::ofstream(dir + "/swing.txt") << SWING;
+    std::ofstream(dir + "/swing.txt") << SWING_SOURCE;
     const struct {
         const char* what;
         const char* script;  // play begins at 4 s

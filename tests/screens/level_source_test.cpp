@@ -33,15 +33,7 @@ namespace {
 constexpr int SOURCE_LEVEL = 4;  // where the fixture pack holds a compiled source
 constexpr int UNSOLVED_LEVEL = 5;  // the same level without its recorded solution
 
-// A blue ball swinging on a rope: the world moves at every step. Its pot stands out of reach.
-const char SWING[] =
-    "theme forest\n"
-    "rig pot pot_blue fixed 210 290\n"
-    "node hook anchor 60 60\n"
-    "node ball blue 160 60\n"
-    "rope r hemp hook ball\n";
-
-// Two of them.
+// Two balls swinging, as the fixture's swing level has one.
 const char TWO_SWINGS[] =
     "theme forest\n"
     "rig pot pot_blue fixed 210 290\n"
@@ -115,8 +107,8 @@ void start_script(const std::string& dir, const std::string& script, int64_t unt
 
 TEST(LevelSource, PlaysTheSameWorldAsTheLevelCompiledIntoAPack) {
     const std::string dir = fresh_run_dir("source_world_" + std::to_string(getpid()));
-    ASSERT_EQ(0, write_fixture_pack(dir, source_level(SWING)));
-    write_text(dir + "/swing.txt", SWING);
+    ASSERT_EQ(0, write_fixture_pack(dir, source_level(SWING_SOURCE)));
+    write_text(dir + "/swing.txt", SWING_SOURCE);
     start_script(dir, "", 14060);  // the introduction, then 600 steps of play
     ASSERT_EQ(0, level_flow((dir + "/swing.txt").c_str()));
     const uint64_t played = world_hash();
@@ -147,7 +139,7 @@ Reload reload;
 
 void write_two_swings(void*) { write_text(reload.path, TWO_SWINGS); }
 void write_broken(void*) { write_text(reload.path, std::string(TWO_SWINGS) + "rope r3 hemp hook nowhere\n"); }
-void write_fixed(void*) { write_text(reload.path, SWING); }
+void write_fixed(void*) { write_text(reload.path, SWING_SOURCE); }
 void look(void*) {
     reload.node_counts.push_back(world.node_count);
     reload.hashes.push_back(world_hash());
@@ -157,7 +149,7 @@ TEST(LevelSource, ReloadsWhenTheFileChangesAndWaitsOutABrokenOne) {
     const std::string dir = fresh_run_dir("source_reload_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
     reload = Reload{dir + "/level.txt", {}, {}};
-    write_text(reload.path, SWING);
+    write_text(reload.path, SWING_SOURCE);
     // Mid-level rewrites; the world is looked at between them.
     start_script(dir, "10500 shot broken_a\n11500 shot broken_b\n", 15000);
     headless_call_at(6000, write_two_swings, nullptr);
@@ -187,7 +179,7 @@ TEST(LevelSource, ShowsTheErrorLineOverTheLastFrame) {
     const std::string dir = fresh_run_dir("source_error_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
     reload = Reload{dir + "/level.txt", {}, {}};
-    write_text(reload.path, SWING);
+    write_text(reload.path, SWING_SOURCE);
     start_script(dir, "", 12000);
     headless_call_at(9000, write_broken, nullptr);
     headless_call_at(9500, look, nullptr);  // before the next look at the file: still playing
@@ -254,15 +246,15 @@ TEST(LevelSource, AFileThatNeverCompiledPlaysOnceASaveMendsIt) {
 TEST(LevelSource, ACodePlaysTheSameWorldAsItsFileAndNothingReloads) {
     const std::string dir = fresh_run_dir("source_code_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
-    write_text(dir + "/swing.txt", SWING);
+    write_text(dir + "/swing.txt", SWING_SOURCE);
     start_script(dir, "", 14060);
     ASSERT_EQ(0, level_flow((dir + "/swing.txt").c_str()));
     const uint64_t from_file = world_hash();
     start_script(dir, "", 14060);
-    ASSERT_EQ(0, level_flow(level_code_encode(SWING).c_str()));
+    ASSERT_EQ(0, level_flow(level_code_encode(SWING_SOURCE).c_str()));
     EXPECT_EQ(from_file, world_hash());
     // A file of the code's name would be read instead; none exists, and none is made.
-    EXPECT_EQ(nullptr, std::fopen(level_code_encode(SWING).c_str(), "rb"));
+    EXPECT_EQ(nullptr, std::fopen(level_code_encode(SWING_SOURCE).c_str(), "rb"));
 }
 
 // A linked level: after the win's closing tap, the player may play again or go to the game.
@@ -339,7 +331,7 @@ TEST(LevelSource, AHostsSourcePlaysItsErrorsAreToldAndTheLastGoodOnePlaysOn) {
     headless_call_at(10000, [](void*) { give((std::string(BLUE_AND_STEEL) + BLUE_AND_STEEL_SOLUTION).c_str()); },
                      nullptr);
     headless_call_at(11500, [](void*) { fake.check = true; }, nullptr);
-    headless_call_at(13000, [](void*) { give(SWING); }, nullptr);
+    headless_call_at(13000, [](void*) { give(SWING_SOURCE); }, nullptr);
     headless_call_at(14500, look, nullptr);
     ASSERT_EQ(0, level_host_flow(&fake_host));
 
@@ -428,7 +420,7 @@ TEST(LevelSource, AFifoADeviceAHugeFileOrAFolderIsRefusedAtOnce) {
 TEST(LevelSource, APipeIsReadOnceAndNeverReloaded) {
     const std::string dir = fresh_run_dir("source_pipe_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
-    write_text(dir + "/swing.txt", SWING);
+    write_text(dir + "/swing.txt", SWING_SOURCE);
     // Five seconds of play: a drained pipe looked at again would read as an empty, broken source.
     const SourceRun run = run_source(dir, "/dev/stdin", "", 6, "cat '" + dir + "/swing.txt'");
     EXPECT_EQ(0, run.status) << run.output;
@@ -439,7 +431,7 @@ TEST(LevelSource, AFifoPutInPlaceOfTheSourceIsNeverOpened) {
     const std::string dir = fresh_run_dir("source_swap_" + std::to_string(getpid()));
     ASSERT_EQ(0, write_fixture_pack(dir, {}));
     const std::string level = dir + "/level.txt";
-    write_text(level, SWING);
+    write_text(level, SWING_SOURCE);
     std::thread swapper([&] {
         // Once the level plays, a FIFO takes the file's place; once that was looked at, the file comes back.
         for (int i = 0; i < 6000 && !file_exists(dir + "/playing.png"); ++i) usleep(10000);

@@ -14,7 +14,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
-const { readPng, closers, browserTest } = require('./common.js');
+const { readPng, closers, browserTest, recordProblems } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const NATIVE = path.join(ROOT, 'build');
@@ -120,15 +120,7 @@ async function newPage(context = browser) {
 // A phone-sized page that records console errors, failed requests and uncaught exceptions.
 async function openPage(query, at = address) {
   const page = await newPage();
-  page.problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') page.problems.push('console: ' + m.text());
-  });
-  page.on('pageerror', (e) => page.problems.push('page error: ' + e.message));
-  page.on('requestfailed', (r) => page.problems.push('request failed: ' + r.url()));
-  page.on('response', (r) => {
-    if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
-  });
+  recordProblems(page);
   await page.setViewport(PHONE);  // before loading: a change of viewport reloads the page
   await page.evaluateOnNewDocument(() => { window.tazzleTest = true; });  // the test switches work
   await page.goto(at + (query || ''));

@@ -77,4 +77,17 @@ function browserTest(name, fn) {
   });
 }
 
-module.exports = { readPng, closers, browserTest };
+// Keeps on page.problems every console error, failed request, error response and uncaught exception.
+function recordProblems(page) {
+  page.problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push('console: ' + m.text());
+  });
+  page.on('pageerror', (e) => page.problems.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => page.problems.push('request failed: ' + r.url()));
+  page.on('response', (r) => {
+    if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+}
+
+module.exports = { readPng, closers, browserTest, recordProblems };

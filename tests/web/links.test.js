@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const zlib = require('node:zlib');
-const { readPng, closers, browserTest } = require('./common.js');
+const { readPng, closers, browserTest, recordProblems } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const NATIVE = path.join(ROOT, 'build');
@@ -80,15 +80,7 @@ async function freshContext() {
 async function openPage(url, viewport, context = browser) {
   const page = await context.newPage();
   closers.push(() => (page.isClosed() ? undefined : page.close()));
-  page.problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') page.problems.push('console: ' + m.text());
-  });
-  page.on('pageerror', (e) => page.problems.push('page error: ' + e.message));
-  page.on('requestfailed', (r) => page.problems.push('request failed: ' + r.url()));
-  page.on('response', (r) => {
-    if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
-  });
+  recordProblems(page);
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(() => { window.tazzleTest = true; });  // the test switches work
   await page.goto(url);
