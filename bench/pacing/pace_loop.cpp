@@ -23,6 +23,19 @@ double cpu_seconds() {
 
 double now_seconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
 
+// The span from the first present to the last, so the window's start-up never counts as a lost frame.
+struct Span {
+    int presents = 0;
+    double first = 0, last = 0, cpu_first = 0, cpu_last = 0;
+};
+Span span;
+
+void note_present() {
+    const double now = now_seconds(), cpu = cpu_seconds();
+    if (span.presents++ == 0) span.first = now, span.cpu_first = cpu;
+    span.last = now, span.cpu_last = cpu;
+}
+
 // One frame's picture: a moving bar, so every present has something new.
 void paint(uint16_t* frame, int n) {
     for (int i = 0; i < PLAT_SCREEN_W * PLAT_SCREEN_H; ++i) frame[i] = uint16_t((i / PLAT_SCREEN_W + n) & 0xFF);
@@ -35,7 +48,7 @@ int run_game(double seconds, int* presents) {
         uint16_t* frame = plat_begin_draw();
         if (frame) {
             paint(frame, *presents);
-            if (plat_end_draw() == 0) ++*presents;
+            if (plat_end_draw() == 0) ++*presents, note_present();
         }
         PlatMessage m;
         while (plat_peek_message(&m)) {
@@ -68,6 +81,7 @@ int run_plain(double seconds, int* presents) {
         SDL_RenderCopy(r, t, nullptr, nullptr);
         SDL_RenderPresent(r);
         ++*presents;
+        note_present();
         next += freq / 60;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (next > now) SDL_Delay(Uint32((next - now) * 1000 / freq));
@@ -84,15 +98,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = std::atof(argv[2]);
-    const double cpu0 = cpu_seconds();
-    const double t0 = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     int presents = 0;
     const int status = argv[1][0] == 'g' ? run_game(seconds, &presents) : run_plain(seconds, &presents);
     if (status != 0) {
         std::fprintf(stderr, "pace_loop: no window: %s\n", SDL_GetError());
         return 1;
     }
-    const double wall = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()) - t0;
-    std::printf("%s %.1f presents/s %.2f %%cpu\n", argv[1], presents / wall, 100.0 * (cpu_seconds() - cpu0) / wall);
+    const double wall = span.last - span.first;
+    if (span.presents < 2 || wall <= 0) {
+        std::fprintf(stderr, "pace_loop: fewer than two presents\n");
+        return 1;
+    }
+    std::printf("%s %.1f presents/s %.2f %%cpu\n", argv[1], (span.presents - 1) / wall,
+                100.0 * (span.cpu_last - span.cpu_first) / wall);
     return 0;
 }
