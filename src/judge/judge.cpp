@@ -409,7 +409,10 @@ void judge_reset(Judge* judge) {
 
 int judge_update(Judge* judge) {
     ++judge->steps;
-    if (judge->foreseen == 0 && !cut_can_matter()) judge->foreseen = foresee();
+    // At most one run ahead a step, so the dearest step costs no more than the longest run; another
+    // ball's course waits for the next step.
+    bool looked = false;
+    if (judge->foreseen == 0 && !cut_can_matter()) judge->foreseen = foresee(), looked = true;
     if (judge->foreseen > 0) return JUDGE_RUNNING;
     if (judge->foreseen < 0 && ++judge->since_foreseen >= JUDGE_FORESEEN_STEPS) return JUDGE_FORESEEN;
     // A cut may have cleared a course that came near something tied: follow every course again.
@@ -444,9 +447,10 @@ int judge_update(Judge* judge) {
         if (cut && judge->course[s] >= 0) judge->course[s] = 0, judge->look_again[s] = 0;
         if (judge->course[s] < 0) {
             if (++judge->adrift[s] >= JUDGE_FORESEEN_STEPS && reason == JUDGE_RUNNING) reason = JUDGE_ADRIFT;
-        } else if (judge->course[s] == 0 && judge->steps >= judge->look_again[s] && !roped(ball)) {
+        } else if (!looked && judge->course[s] == 0 && judge->steps >= judge->look_again[s] && !roped(ball)) {
             if (!ties_known) find_ties(&ties), ties_known = true;
             if (keeps_clear(ball, ties)) {
+                looked = true;
                 int clear_for = 0;
                 judge->course[s] = int8_t(follow_course(s, ties, &clear_for));
                 judge->look_again[s] = judge->steps + clear_for;
