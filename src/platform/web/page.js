@@ -134,25 +134,21 @@ Module.web = (function () {
     if (Number(size) > 0) loading.total += Number(size);
   }
 
-  // A fetch whose body counts into the loading bar; resolves with a Response of the same bytes.
+  // A fetch whose body counts into the loading bar. The bytes are counted on a copy, and the caller
+  // gets the network's own response: the wasm compiles while it arrives, as if nothing counted it.
   async function fetchCounted(name) {
     const response = await fetch(name, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
-    if (!response.body || !window.ReadableStream) return response;
-    const reader = response.body.getReader();
-    const counted = new ReadableStream({
-      async pull(controller) {
-        const chunk = await reader.read();
-        if (chunk.done) {
-          controller.close();
-        } else {
-          progress(chunk.value.byteLength);
-          controller.enqueue(chunk.value);
-        }
-      },
-      cancel: (reason) => reader.cancel(reason),
-    });
-    return new Response(counted, { headers: response.headers });
+    if (response.body && response.body.getReader) {
+      const reader = response.clone().body.getReader();
+      const count = () => reader.read().then((chunk) => {
+        if (chunk.done) return undefined;
+        progress(chunk.value.byteLength);
+        return count();
+      });
+      count().catch(() => {});  // a failed download is told by the one that waits for it
+    }
+    return response;
   }
 
   // ---- the screen: a whole-number enlargement of the picture, then one smooth step to the fitted size ----
@@ -565,15 +561,16 @@ Module.web = (function () {
     };
   }
 
-  // ---- start-up: one tab, then the files and the wasm together, then the game ----
+  // ---- start-up: the downloads, the wasm's compilation and the one-tab lock at once; the player's
+  // files are read once the lock is held (nothing is written before), then the game starts ----
   const steps = [];  // start-up steps that must end before main() runs
   web.addStartStep = (promise) => steps.push(promise);
   // Only the game writes the player's files: a linked level and the workshop need no lock.
   const tabReady = (startedAs === 0 ? oneTab() : Promise.resolve()).then(() => mark('tab'));
 
+  // The runtime asks for the wasm as soon as tazzle.js runs: it compiles while it downloads.
   Module.instantiateWasm = function (imports, receive) {
-    tabReady
-      .then(() => fetchCounted('tazzle.wasm'))
+    fetchCounted('tazzle.wasm')
       .then((response) =>
         WebAssembly.instantiateStreaming
           ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
@@ -591,9 +588,9 @@ Module.web = (function () {
     return {};
   };
 
-  // The downloads and the stored files start at once; the file system takes them before main().
-  const packBytes = tabReady
-    .then(() => fetchCounted('tazzle2.pak'))
+  // The pack downloads beside the wasm; the stored files are read once this tab holds the game,
+  // so that what another tab wrote before it let go is what this one reads.
+  const packBytes = fetchCounted('tazzle2.pak')
     .then((response) => response.arrayBuffer())
     .then((bytes) => {
       mark('pack');
