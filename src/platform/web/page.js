@@ -120,14 +120,22 @@ Module.web = (function () {
     if (!workshop && (location.hash.startsWith(LEVEL_LINK) || startedAs === 1)) location.reload();
   });
 
-  // The loading bar: bytes received of the files still coming.
-  const loading = { got: 0, total: 0 };
-  function progress(bytes) {
-    loading.got += bytes;
-    const kb = (n) => Math.round(n / 1024).toLocaleString('en');
+  // The loading bar: bytes received of the files still coming, shown once an animation frame
+  // (the downloads arrive in many small pieces, and the page has more to do meanwhile).
+  const loading = { got: 0, total: 0, shown: false };
+  const kb = (n) => String(Math.round(n / 1024)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  function showProgress() {
+    loading.shown = false;
+    if (web.firstFrameMs >= 0 || $('bar').hidden) return;  // started, failed or waiting for the other tab
     const total = Math.max(loading.total, loading.got);
     $('bar-fill').style.width = (total > 0 ? (100 * loading.got) / total : 0) + '%';
     say(loading.total > 0 ? `Loading… ${kb(loading.got)} KB of ${kb(total)} KB` : `Loading… ${kb(loading.got)} KB`);
+  }
+  function progress(bytes) {
+    loading.got += bytes;
+    if (loading.shown) return;
+    loading.shown = true;
+    requestAnimationFrame(showProgress);
   }
   // The raw sizes of the wasm and the pack, written into the page by the build.
   for (const size of [document.body.dataset.wasmBytes, document.body.dataset.packBytes]) {
