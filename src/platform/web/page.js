@@ -456,9 +456,9 @@ Module.web = (function () {
     const name = key.slice(SAVE_DIR.length);
     return name && !name.includes('/') && name !== '.' && name !== '..' ? name : null;
   }
-  // Reads every stored file, as [key, record] pairs.
-  async function readStored() {
-    db = await openDb();
+  // Reads every stored file, as [key, record] pairs, from the database once opened (null: none).
+  async function readStored(opened) {
+    db = await opened;
     if (!db) {
       console.warn('tazzle: no browser storage; the players will not be kept');
       return [];
@@ -604,7 +604,9 @@ Module.web = (function () {
       mark('pack');
       return bytes;
     });
-  const storedFiles = tabReady.then(readStored);
+  // Opening the database reads and writes none of the player's files: it need not wait for the lock.
+  const dbOpened = openDb();
+  const storedFiles = tabReady.then(() => readStored(dbOpened));
   packBytes.catch(() => {});  // a failure is shown once, below
   storedFiles.catch(() => {});
 
