@@ -142,20 +142,23 @@ Module.web = (function () {
     if (Number(size) > 0) loading.total += Number(size);
   }
 
+  // Counts a body's bytes into the loading bar as they arrive.
+  function countBody(body) {
+    if (!body || !body.getReader) return;
+    const reader = body.getReader();
+    const count = () => reader.read().then((chunk) => {
+      if (chunk.done) return undefined;
+      progress(chunk.value.byteLength);
+      return count();
+    });
+    count().catch(() => {});  // a failed download is told by the one that waits for it
+  }
   // A fetch whose body counts into the loading bar. The bytes are counted on a copy, and the caller
   // gets the network's own response: the wasm compiles while it arrives, as if nothing counted it.
   async function fetchCounted(name) {
     const response = await fetch(name, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
-    if (response.body && response.body.getReader) {
-      const reader = response.clone().body.getReader();
-      const count = () => reader.read().then((chunk) => {
-        if (chunk.done) return undefined;
-        progress(chunk.value.byteLength);
-        return count();
-      });
-      count().catch(() => {});  // a failed download is told by the one that waits for it
-    }
+    if (response.body) countBody(response.clone().body);
     return response;
   }
 
@@ -577,17 +580,32 @@ Module.web = (function () {
   const tabReady = (startedAs === 0 ? oneTab() : Promise.resolve()).then(() => mark('tab'));
 
   // The runtime asks for the wasm as soon as tazzle.js runs: it compiles while it downloads.
+  function streamWasm(imports) {
+    return fetchCounted('tazzle.wasm').then((response) =>
+      WebAssembly.instantiateStreaming
+        ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
+          if (String(error).includes('MIME')) {
+            return WebAssembly.instantiate(await (await fetch('tazzle.wasm')).arrayBuffer(), imports);
+          }
+          throw error;
+        })
+        : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
+  }
+  // The module the page compiled before this script came (index.html), or the usual way when
+  // there is none or it failed.
+  function earlyWasm(imports) {
+    const early = window.tazzleEarly;
+    if (!early || !early.response || !early.module) return streamWasm(imports);
+    return early.response
+      .then((response) => {
+        if (response.ok) countBody(response.body);
+        return early.module;
+      })
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => ({ instance, module })))
+      .catch(() => streamWasm(imports));
+  }
   Module.instantiateWasm = function (imports, receive) {
-    fetchCounted('tazzle.wasm')
-      .then((response) =>
-        WebAssembly.instantiateStreaming
-          ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
-            if (String(error).includes('MIME')) {
-              return WebAssembly.instantiate(await (await fetch('tazzle.wasm')).arrayBuffer(), imports);
-            }
-            throw error;
-          })
-          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)))
+    earlyWasm(imports)
       .then((result) => {
         mark('wasm');
         receive(result.instance, result.module);
