@@ -20,6 +20,19 @@
 // ahead (silently, and puts the state back) and knows at once whether it will
 // be won. A win on its way holds back every other rule; no win ends the
 // attempt a second later, so the player sees the miss begin.
+//
+// A loose ball (no rope on it) that keeps clear of everything a cut could
+// still move has a course no cut can change. The judgement follows that
+// course in a silent copy of the world, as far as the ball keeps clear, and
+// puts the state back: a ball that bounces itself still, or falls out of the
+// world, without ever coming near its pot or anything that could still move,
+// is lost now, however long its bounces would take. Clear means what the
+// settled rule asks of a lying ball, kept all the way: outside the circles
+// tied things sweep (a pinned rig's is its own turning circle), away from
+// every rig that is not fixed and every roped ball, and touching only loose
+// balls that are clear too. The course is followed again after each cut,
+// which may clear more of the world, and, when a run ahead ended because the
+// ball came near something movable, once the real ball has got that far.
 #include "judge/judge.h"
 
 #include <vector>
@@ -134,9 +147,13 @@ void find_ties(Ties* ties) {
             if (!n || s == h || along[s] < 0) continue;
             ties->node[s] = true;
             if (n->rig) {
-                // The rig's outline lies within its reach of its origin, as the node does.
+                // The rig's outline lies within its reach of its origin, as the node does. A pinned rig
+                // only turns about its origin, tied or cut.
                 ties->rig[n->rig->index] = true;
-                add_sweep(ties, at, along[s] + 2 * int64_t(n->rig->kind->reach));
+                if (n->rig->mode == RIG_FREE)
+                    add_sweep(ties, at, along[s] + 2 * int64_t(n->rig->kind->reach));
+                else
+                    add_sweep(ties, n->rig->pos, n->rig->kind->reach);
             } else {
                 add_sweep(ties, at, along[s] + n->kind->radius);
             }
@@ -274,21 +291,135 @@ bool undelivered_ball(const Node* n) {
     return n && !n->matched && !n->rig && colour_bit(n->kind->type);
 }
 
+// Counts a run of settled steps of a ball now at pos; true once the run is long enough to call it settled.
+// A run starts again wherever the ball has risen or sunk from where it began. Along the ground it may
+// roll: with no friction it rolls for ever, too slowly to climb.
+bool count_still(uint16_t* still, Vec2* since, Vec2 pos, bool settled) {
+    const Vec2 moved = vec_sub(pos, *since);
+    if (!settled || *still == 0 || abs_fixed(moved.y) > JUDGE_REST_DRIFT) {
+        *still = settled ? 1 : 0;
+        *since = pos;
+    } else if (*still < UINT16_MAX) {
+        ++*still;
+    }
+    const int needed = abs_fixed(moved.x) > JUDGE_REST_DRIFT ? JUDGE_ROLL_STEPS : JUDGE_REST_STEPS;
+    return *still >= needed;
+}
+
+// True when a rope ends at the node, so that a cut could still change its course.
+bool roped(const Node* n) {
+    for (int r = 0; r < world.rope_count; ++r) {
+        const Rope* rope = world.ropes[r];
+        if (rope && (rope->end_a == n || rope->end_b == n)) return true;
+    }
+    return false;
+}
+
+// True when the node lies clear of all a cut could still set moving: each circle a tied thing sweeps,
+// every rig that is not fixed, and every roped ball or anchor that moves.
+bool lies_clear(const Node* node, const Ties& ties) {
+    const Vec2 pos = node_world_position(node);
+    const int64_t margin = int64_t(node->kind->radius) + JUDGE_CLEAR;
+    for (int i = 0; i < ties.sweep_count; ++i)
+        if (distance(pos, ties.sweeps[i].hold) < ties.sweeps[i].reach + margin) return false;
+    for (int r = 0; r < world.rig_count; ++r) {
+        const Rig* rig = world.rigs[r];
+        if (rig && rig->mode < RIG_FIXED && distance(pos, rig->pos) < margin + rig->kind->reach) return false;
+    }
+    for (int s = 0; s < world.node_count; ++s) {
+        const Node* other = world.nodes[s];
+        if (!other || other == node || (other->kind->flags & NODE_STATIC) || !roped(other)) continue;
+        if (distance(node_world_position(other), pos) < margin + other->kind->radius) return false;
+    }
+    return true;
+}
+
+// True when the loose ball keeps clear, and so do the loose balls it touches (a pile goes its own way).
+bool keeps_clear(const Node* ball, const Ties& ties) {
+    if (!lies_clear(ball, ties)) return false;
+    const Vec2 pos = ball->pos;
+    const int64_t margin = int64_t(ball->kind->radius) + JUDGE_CLEAR;
+    for (int s = 0; s < world.node_count; ++s) {
+        const Node* other = world.nodes[s];
+        if (!other || other == ball || (other->kind->flags & NODE_STATIC)) continue;
+        if (distance(node_world_position(other), pos) < margin + other->kind->radius && !lies_clear(other, ties))
+            return false;
+    }
+    return true;
+}
+
+// Follows the loose ball in slot `slot` ahead in a silent copy of the world with no further cut, and
+// puts the state back. -1: it settles outside the pots or leaves the world, clear all the way; 1: it is
+// delivered first; 0: neither within JUDGE_COURSE_STEPS, or it came near something movable after
+// *clear_for steps.
+int follow_course(int slot, const Ties& ties, int* clear_for) {
+    static std::vector<uint8_t> saved;
+    saved.resize(world_state_size());
+    world_save(saved.data());
+    const int outcome = level_outcome;
+    const world_sound_fn hook = world_sound_hook();
+    world_set_sound_hook(silent);
+    uint16_t still = 0;
+    Vec2 since = world.nodes[slot]->pos;
+    int course = 0;
+    *clear_for = JUDGE_COURSE_STEPS;
+    for (int step = 1; step <= JUDGE_COURSE_STEPS; ++step) {
+        world_step(STEP_TIME);
+        // Another ball's loss stops no delivery here: this ball's own course is what counts.
+        if (level_outcome < 0) level_outcome = 0;
+        const Node* ball = world.nodes[slot];
+        if (!ball) {
+            course = -1;
+            break;
+        }
+        if (ball->matched) {
+            course = 1;
+            break;
+        }
+        if (!keeps_clear(ball, ties)) {
+            *clear_for = step;
+            break;
+        }
+        if (count_still(&still, &since, ball->pos, slow(ball->vel) && lies_settled(ball, ties))) {
+            course = -1;
+            break;
+        }
+    }
+    world_set_sound_hook(hook);
+    world_restore(saved.data());
+    level_outcome = outcome;
+    return course;
+}
+
 }  // namespace
 
 void judge_reset(Judge* judge) {
     for (int s = 0; s < WORLD_SLOTS; ++s) {
         judge->still[s] = 0;
         judge->since[s] = Vec2{0, 0};
+        judge->course[s] = 0;
+        judge->look_again[s] = 0;
+        judge->adrift[s] = 0;
     }
     judge->foreseen = 0;
     judge->since_foreseen = 0;
+    judge->steps = 0;
+    judge->ropes = -1;
 }
 
 int judge_update(Judge* judge) {
-    if (judge->foreseen == 0 && !cut_can_matter()) judge->foreseen = foresee();
+    ++judge->steps;
+    // At most one run ahead a step, so the dearest step costs no more than the longest run; another
+    // ball's course waits for the next step.
+    bool looked = false;
+    if (judge->foreseen == 0 && !cut_can_matter()) judge->foreseen = foresee(), looked = true;
     if (judge->foreseen > 0) return JUDGE_RUNNING;
     if (judge->foreseen < 0 && ++judge->since_foreseen >= JUDGE_FORESEEN_STEPS) return JUDGE_FORESEEN;
+    // A cut may have cleared a course that came near something tied: follow every course again.
+    int ropes = 0;
+    for (int r = 0; r < world.rope_count; ++r) ropes += world.ropes[r] != nullptr;
+    const bool cut = ropes != judge->ropes;
+    judge->ropes = ropes;
     static Ties ties;
     bool ties_known = false;
     int reason = JUDGE_RUNNING;
@@ -296,6 +427,9 @@ int judge_update(Judge* judge) {
         const Node* ball = s < world.node_count ? world.nodes[s] : nullptr;
         if (!undelivered_ball(ball)) {
             judge->still[s] = 0;
+            judge->course[s] = 0;
+            judge->look_again[s] = 0;
+            judge->adrift[s] = 0;
             continue;
         }
         if (pot_gone(ball)) {
@@ -307,17 +441,21 @@ int judge_update(Judge* judge) {
             if (!ties_known) find_ties(&ties), ties_known = true;
             settled = !ties.node[s] && lies_settled(ball, ties);
         }
-        // A run of still steps starts again wherever the ball has risen or sunk from where it began.
-        // Along the ground it may roll: with no friction it rolls for ever, too slowly to climb.
-        const Vec2 moved = vec_sub(ball->pos, judge->since[s]);
-        if (!settled || judge->still[s] == 0 || abs_fixed(moved.y) > JUDGE_REST_DRIFT) {
-            judge->still[s] = settled ? 1 : 0;
-            judge->since[s] = ball->pos;
-        } else if (judge->still[s] < UINT16_MAX) {
-            ++judge->still[s];
+        if (count_still(&judge->still[s], &judge->since[s], ball->pos, settled) && reason == JUDGE_RUNNING)
+            reason = JUDGE_SETTLED;
+        // A loose ball's course, once found to miss, plays on for a while so the player sees it begin.
+        if (cut && judge->course[s] >= 0) judge->course[s] = 0, judge->look_again[s] = 0;
+        if (judge->course[s] < 0) {
+            if (++judge->adrift[s] >= JUDGE_FORESEEN_STEPS && reason == JUDGE_RUNNING) reason = JUDGE_ADRIFT;
+        } else if (!looked && judge->course[s] == 0 && judge->steps >= judge->look_again[s] && !roped(ball)) {
+            if (!ties_known) find_ties(&ties), ties_known = true;
+            if (keeps_clear(ball, ties)) {
+                looked = true;
+                int clear_for = 0;
+                judge->course[s] = int8_t(follow_course(s, ties, &clear_for));
+                judge->look_again[s] = judge->steps + clear_for;
+            }
         }
-        const int needed = abs_fixed(moved.x) > JUDGE_REST_DRIFT ? JUDGE_ROLL_STEPS : JUDGE_REST_STEPS;
-        if (judge->still[s] >= needed && reason == JUDGE_RUNNING) reason = JUDGE_SETTLED;
     }
     return reason;
 }
@@ -327,6 +465,7 @@ const char* judge_reason_text(int reason) {
     case JUDGE_NO_POT: return "no pot";
     case JUDGE_SETTLED: return "settled";
     case JUDGE_FORESEEN: return "foreseen";
+    case JUDGE_ADRIFT: return "adrift";
     default: return "";
     }
 }

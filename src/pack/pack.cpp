@@ -292,6 +292,12 @@ void ko_packsystem::loadall() {
         for (int i = 0; i < packs[p]->count; ++i) build_object(this, &packs[p]->records[i]);
 }
 
+void ko_packsystem::loadall_except(FourCC skip) {
+    for (int p = 0; p < pack_count; ++p)
+        for (int i = 0; i < packs[p]->count; ++i)
+            if (packs[p]->records[i].tag != skip) build_object(this, &packs[p]->records[i]);
+}
+
 PackResource* ko_packsystem::getres(FourCC tag, const char* name) {
     if (!name) return nullptr;
     for (int p = 0; p < pack_count; ++p) {

@@ -83,6 +83,8 @@ public:
     int openpack(const char* path);
     // Builds the object of every record whose type has a load callback.
     void loadall();
+    // The same for every record but those tagged skip, whose objects are built on demand (getobj).
+    void loadall_except(FourCC skip);
     // The first record of that name in pack order whose tag matches (0 matches any), or null.
     PackResource* getres(FourCC tag, const char* name);
     // The payload bytes, read on first use; ends the process if the pack cannot be read.

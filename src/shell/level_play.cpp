@@ -260,7 +260,7 @@ int level_engine_start() {
         return 1;
     }
     // The kind tables must be filled before the compiler's numbers mean anything to the loader.
-    packsys->loadall();
+    packsys->loadall_except(fourcc("IMAG"));  // pictures are decoded when first drawn
     if (pack_refuse_incomplete(pack_path.c_str()) != 0) {
         engine_stop();
         return 1;

@@ -59,7 +59,9 @@ int main_flow() {
     if (pack_path.empty()) return 1;
     // Without its pack the game cannot run: say why, and end with a failure status.
     if (packsys->openpack(pack_path.c_str()) != 0) return pack_refuse_unopened(pack_path.c_str());
-    packsys->loadall();
+    // Pictures are decoded when first drawn (the pack check decodes the screens' own): the logo
+    // need not wait for every theme's.
+    packsys->loadall_except(fourcc("IMAG"));
     if (pack_refuse_incomplete(pack_path.c_str()) != 0) return 1;
     ko_midi_loadmap(packsys->getres(fourcc("SCRP"), "midimap_default"));
     ko_midi_play(packsys->getres(fourcc("MIDI"), "Music2_Title"));

@@ -55,6 +55,7 @@ struct Case {
     const char* level;
     int steps;      // how long to watch
     int reason;     // JUDGE_RUNNING: must not fire in that time
+                    // (JUDGE_SETTLED: or JUDGE_ADRIFT, when the ball's course was followed to its rest first)
     int earliest;   // a firing must come no sooner (the ball must first lie still)
     int outcome;    // the world's own outcome by then, when the judgement keeps still
 };
@@ -64,10 +65,14 @@ TEST_F(JudgeTest, EndsOnlyAttemptsThatCanNoLongerBeWon) {
         {"a ball at rest on the floor",
          "theme forest\nrig pot pot_red fixed 200 262.5\nnode red red 60 250\n" HANGING, 240, JUDGE_SETTLED,
          JUDGE_REST_STEPS, 0},
-        {"a ball at rest on a shelf that keeps sliding",
-         "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200 drift 0.2 0 0 1000000\n"
+        {"a ball at rest on a shelf that keeps sliding from under it over its pot",
+         "theme forest\nrig pot pot_red fixed 60 262.5\nplatform shelf grass_wide 60 200 drift 0.2 0 0 1000000\n"
          "node red red 60 180\n" HANGING,
          200, JUDGE_RUNNING, 0, 0},
+        {"a ball at rest on a shelf that keeps sliding from under it beside its pot",
+         "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200 drift 0.2 0 0 1000000\n"
+         "node red red 60 180\n" HANGING,
+         200, JUDGE_ADRIFT, JUDGE_FORESEEN_STEPS, 0},
         {"a ball at rest on a shelf that has stopped",
          "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200\nnode red red 60 180\n" HANGING,
          240, JUDGE_SETTLED, JUDGE_REST_STEPS, 0},
@@ -85,6 +90,20 @@ TEST_F(JudgeTest, EndsOnlyAttemptsThatCanNoLongerBeWon) {
          400, JUDGE_NO_POT, 1, 0},
         {"a delivered ball lying in its own pot beside one still hanging",
          "theme forest\nrig pot pot_red fixed 120 262.5\nnode red red 120 200\n" HANGING, 600, JUDGE_RUNNING, 0, 0},
+        {"a loose ball bouncing far from its pot while another still hangs",
+         "theme forest\nrig pot pot_red fixed 200 262.5\nnode red red 40 40\n" HANGING, 150,
+         JUDGE_ADRIFT, JUDGE_FORESEEN_STEPS, 0},
+        {"a loose ball bouncing into its pot while another still hangs",
+         "theme forest\nrig pot pot_red fixed 120 262.5\nnode red red 120 40\n" HANGING, 600, JUDGE_RUNNING, 0, 0},
+        {"a loose ball bouncing where a long-hanging ball can still swing",
+         "theme forest\nrig pot pot_red fixed 40 262.5\nnode red red 170 240\nnode hook anchor 180 40\n"
+         "node keep red 180 230\nrope hold hemp hook keep\n",
+         600, JUDGE_RUNNING, 0, 0},
+        {"a ball at rest beside a pinned plank whose rope is still there",
+         "theme forest\nrig pot pot_red fixed 200 262.5\nrig plank sling1_long pinned 60 170\n"
+         "node tip anchor -30 0 on plank\nnode top anchor 30 110\nrope hold strong tip top\n"
+         "node red red 120 250\n",
+         240, JUDGE_SETTLED, JUDGE_REST_STEPS, 0},
         {"no rope left, and the ball falls beside its pot",
          "theme forest\nrig pot pot_red fixed 200 262.5\nnode red red 60 100\n", 240, JUDGE_FORESEEN,
          JUDGE_FORESEEN_STEPS, 0},
@@ -95,6 +114,7 @@ TEST_F(JudgeTest, EndsOnlyAttemptsThatCanNoLongerBeWon) {
         ASSERT_TRUE(start(c.level)) << c.what;
         int reason = JUDGE_RUNNING;
         const int fired = run(c.steps, &reason);
+        if (c.reason == JUDGE_SETTLED && reason == JUDGE_ADRIFT) reason = JUDGE_SETTLED;
         EXPECT_EQ(c.reason, reason) << c.what << " (step " << fired << ")";
         if (c.reason != JUDGE_RUNNING) EXPECT_GE(fired, c.earliest) << c.what;
         if (c.reason == JUDGE_RUNNING) EXPECT_EQ(c.outcome, level_outcome) << c.what;
@@ -115,9 +135,11 @@ TEST_F(JudgeTest, AStillCountStartsAgainForANewAttempt) {
     ASSERT_TRUE(start(level));
     int reason = JUDGE_RUNNING;
     const int first = run(240, &reason);
-    ASSERT_EQ(JUDGE_SETTLED, reason);
+    ASSERT_NE(JUDGE_RUNNING, reason);
+    const int first_reason = reason;
     ASSERT_TRUE(start(level));
     EXPECT_EQ(first, run(240, &reason)) << "the same level judged again takes as long";
+    EXPECT_EQ(first_reason, reason);
 }
 
 }  // namespace

@@ -598,6 +598,18 @@ TEST_F(PackObjectTest, LoadallBuildsEveryObjectAndKeepsNoPayloads) {
     EXPECT_EQ(unloads, 2);
 }
 
+TEST_F(PackObjectTest, LoadallExceptLeavesOneTagToBeBuiltOnDemand) {
+    sys->loadall_except(IMAG);
+    EXPECT_EQ(loads, 1);  // the failing load only
+    PackResource* pic = sys->getres(IMAG, "pic1");
+    EXPECT_EQ(pic->object, nullptr);
+    EXPECT_EQ(pic->payload, nullptr);
+    ASSERT_NE(sys->getobj(pic), nullptr);
+    EXPECT_EQ(*static_cast<std::string*>(pic->object), "image one");
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(sys->getres(IMAG, "pic2")->object, nullptr);
+}
+
 TEST_F(PackObjectTest, UnloadresFreesPayloadAndObject) {
     PackResource* raw = sys->getres(RAWD, "raw");
     PackResource before = *raw;

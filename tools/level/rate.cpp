@@ -76,12 +76,12 @@ RateRow rate_level(const std::string& name, const Level& level, const std::vecto
             row.waiting += held && r.judged < 0;
         }
         const int failed = r.judged >= 0 ? r.judged : r.outcome == -1 ? r.steps : -1;
-        if (failed >= 0) {
-            int made = 0;  // the cuts after the failure never happen
-            for (const LevelCut& c : plan)
-                if (c.step < failed) made = std::max(made, c.step);
-            fail_times.push_back(failed - made);
-        }
+        // A miss is timed from the last cut made before it; the cuts after the failure never happen. A
+        // plan lost before its first cut (a level whose moment passes) made no miss to time.
+        int made = -1;
+        for (const LevelCut& c : plan)
+            if (c.step < failed) made = std::max(made, c.step);
+        if (failed >= 0 && made >= 0) fail_times.push_back(failed - made);
     }
     std::sort(fail_times.begin(), fail_times.end());
     row.fail_median = percentile(fail_times, 50);

@@ -120,39 +120,46 @@ Module.web = (function () {
     if (!workshop && (location.hash.startsWith(LEVEL_LINK) || startedAs === 1)) location.reload();
   });
 
-  // The loading bar: bytes received of the files still coming.
-  const loading = { got: 0, total: 0 };
-  function progress(bytes) {
-    loading.got += bytes;
-    const kb = (n) => Math.round(n / 1024).toLocaleString('en');
+  // The loading bar: bytes received of the files still coming, shown once an animation frame
+  // (the downloads arrive in many small pieces, and the page has more to do meanwhile).
+  const loading = { got: 0, total: 0, shown: false };
+  const kb = (n) => String(Math.round(n / 1024)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  function showProgress() {
+    loading.shown = false;
+    if (web.firstFrameMs >= 0 || $('bar').hidden) return;  // started, failed or waiting for the other tab
     const total = Math.max(loading.total, loading.got);
     $('bar-fill').style.width = (total > 0 ? (100 * loading.got) / total : 0) + '%';
     say(loading.total > 0 ? `Loading… ${kb(loading.got)} KB of ${kb(total)} KB` : `Loading… ${kb(loading.got)} KB`);
+  }
+  function progress(bytes) {
+    loading.got += bytes;
+    if (loading.shown) return;
+    loading.shown = true;
+    requestAnimationFrame(showProgress);
   }
   // The raw sizes of the wasm and the pack, written into the page by the build.
   for (const size of [document.body.dataset.wasmBytes, document.body.dataset.packBytes]) {
     if (Number(size) > 0) loading.total += Number(size);
   }
 
-  // A fetch whose body counts into the loading bar; resolves with a Response of the same bytes.
+  // Counts a body's bytes into the loading bar as they arrive.
+  function countBody(body) {
+    if (!body || !body.getReader) return;
+    const reader = body.getReader();
+    const count = () => reader.read().then((chunk) => {
+      if (chunk.done) return undefined;
+      progress(chunk.value.byteLength);
+      return count();
+    });
+    count().catch(() => {});  // a failed download is told by the one that waits for it
+  }
+  // A fetch whose body counts into the loading bar. The bytes are counted on a copy, and the caller
+  // gets the network's own response: the wasm compiles while it arrives, as if nothing counted it.
   async function fetchCounted(name) {
     const response = await fetch(name, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`.trim());
-    if (!response.body || !window.ReadableStream) return response;
-    const reader = response.body.getReader();
-    const counted = new ReadableStream({
-      async pull(controller) {
-        const chunk = await reader.read();
-        if (chunk.done) {
-          controller.close();
-        } else {
-          progress(chunk.value.byteLength);
-          controller.enqueue(chunk.value);
-        }
-      },
-      cancel: (reason) => reader.cancel(reason),
-    });
-    return new Response(counted, { headers: response.headers });
+    if (response.body) countBody(response.clone().body);
+    return response;
   }
 
   // ---- the screen: a whole-number enlargement of the picture, then one smooth step to the fitted size ----
@@ -452,9 +459,9 @@ Module.web = (function () {
     const name = key.slice(SAVE_DIR.length);
     return name && !name.includes('/') && name !== '.' && name !== '..' ? name : null;
   }
-  // Reads every stored file, as [key, record] pairs.
-  async function readStored() {
-    db = await openDb();
+  // Reads every stored file, as [key, record] pairs, from the database once opened (null: none).
+  async function readStored(opened) {
+    db = await opened;
     if (!db) {
       console.warn('tazzle: no browser storage; the players will not be kept');
       return [];
@@ -565,24 +572,40 @@ Module.web = (function () {
     };
   }
 
-  // ---- start-up: one tab, then the files and the wasm together, then the game ----
+  // ---- start-up: the downloads, the wasm's compilation and the one-tab lock at once; the player's
+  // files are read once the lock is held (nothing is written before), then the game starts ----
   const steps = [];  // start-up steps that must end before main() runs
   web.addStartStep = (promise) => steps.push(promise);
   // Only the game writes the player's files: a linked level and the workshop need no lock.
   const tabReady = (startedAs === 0 ? oneTab() : Promise.resolve()).then(() => mark('tab'));
 
+  // The runtime asks for the wasm as soon as tazzle.js runs: it compiles while it downloads.
+  function streamWasm(imports) {
+    return fetchCounted('tazzle.wasm').then((response) =>
+      WebAssembly.instantiateStreaming
+        ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
+          if (String(error).includes('MIME')) {
+            return WebAssembly.instantiate(await (await fetch('tazzle.wasm')).arrayBuffer(), imports);
+          }
+          throw error;
+        })
+        : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
+  }
+  // The module the page compiled before this script came (index.html), or the usual way when
+  // there is none or it failed.
+  function earlyWasm(imports) {
+    const early = window.tazzleEarly;
+    if (!early || !early.response || !early.module) return streamWasm(imports);
+    return early.response
+      .then((response) => {
+        if (response.ok) countBody(response.body);
+        return early.module;
+      })
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => ({ instance, module })))
+      .catch(() => streamWasm(imports));
+  }
   Module.instantiateWasm = function (imports, receive) {
-    tabReady
-      .then(() => fetchCounted('tazzle.wasm'))
-      .then((response) =>
-        WebAssembly.instantiateStreaming
-          ? WebAssembly.instantiateStreaming(response, imports).catch(async (error) => {
-            if (String(error).includes('MIME')) {
-              return WebAssembly.instantiate(await (await fetch('tazzle.wasm')).arrayBuffer(), imports);
-            }
-            throw error;
-          })
-          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)))
+    earlyWasm(imports)
       .then((result) => {
         mark('wasm');
         receive(result.instance, result.module);
@@ -591,15 +614,17 @@ Module.web = (function () {
     return {};
   };
 
-  // The downloads and the stored files start at once; the file system takes them before main().
-  const packBytes = tabReady
-    .then(() => fetchCounted('tazzle2.pak'))
+  // The pack downloads beside the wasm; the stored files are read once this tab holds the game,
+  // so that what another tab wrote before it let go is what this one reads.
+  const packBytes = fetchCounted('tazzle2.pak')
     .then((response) => response.arrayBuffer())
     .then((bytes) => {
       mark('pack');
       return bytes;
     });
-  const storedFiles = tabReady.then(readStored);
+  // Opening the database reads and writes none of the player's files: it need not wait for the lock.
+  const dbOpened = openDb();
+  const storedFiles = tabReady.then(() => readStored(dbOpened));
   packBytes.catch(() => {});  // a failure is shown once, below
   storedFiles.catch(() => {});
 
