@@ -314,7 +314,7 @@ TEST(LevelTool, CheckRefusesUnfairOrBrokenLevels) {
     }
 }
 
-TEST(LevelTool, StrictCheckWantsAReadablePictureAndASlowReplayThatWins) {
+TEST(LevelTool, CheckWantsAReadablePictureAndASlowReplayThatWinsUnlessADraft) {
     const std::string head = "theme forest\nrig pot pot_red fixed 120 262.5\nnode hook anchor 120 40\n"
                              "node ball red 120 150\nrope rope hemp hook ball\n";
     const struct {
@@ -345,9 +345,9 @@ TEST(LevelTool, StrictCheckWantsAReadablePictureAndASlowReplayThatWins) {
     for (const auto& c : cases) {
         const std::string path = test_temp_dir() + "/" + c.name + ".txt";
         write_text(path, c.text);
-        std::string plain, strict;
-        EXPECT_EQ(run_capture(TOOL + " check " + path, &plain), 0) << c.name << ": " << plain;
-        const int status = run_capture(TOOL + " check --strict " + path, &strict);
+        std::string draft, strict;
+        EXPECT_EQ(run_capture(TOOL + " check --draft " + path, &draft), 0) << c.name << ": " << draft;
+        const int status = run_capture(TOOL + " check " + path, &strict);
         EXPECT_NE(strict.find(c.says), std::string::npos) << c.name << ": " << strict;
         EXPECT_EQ(status == 0, std::string(c.says) == "ok:") << c.name << ": " << strict;
     }

@@ -27,7 +27,7 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tazzle-level check [--window STEPS] [--strict] FILE...|all\n"
+    "usage: tazzle-level check [--window STEPS] [--draft] FILE...|all\n"
     "       tazzle-level solve FILE [--pace] [--grid STEPS] [--budget N] [--horizon STEP] [--list N]\n"
     "       tazzle-level show FILE [--step N] [--cuts ROPE@STEP,...|--solution] [--trails] [--pack PAK] OUT.png\n"
     "       tazzle-level sheet OUT.png [--pack PAK]\n"
@@ -113,16 +113,16 @@ std::string won_text(const Level& level, const std::vector<LevelCut>& plan, cons
            (held == WINDOW_LIMIT ? "+" : "") + ")";
 }
 
-// window: the steps each cut must hold either way, or 0 for the level's own; strict: also the layout
-// and the slow replay.
-int check_one(const std::string& path, int window, bool strict) {
+// window: the steps each cut must hold either way, or 0 for the level's own; readable: also the
+// opening picture's layout and the slow replay.
+int check_one(const std::string& path, int window, bool readable) {
     Level level;
     std::vector<uint8_t> bytes;
     if (load(path, &level, &bytes) != 0) return -1;
     // Named as given, so two files of one name in different folders stay apart.
     std::string report;
     int result = level_check(level, bytes, path, window, &report);
-    if (result == 0 && strict && level_check_readable(level, bytes, path, &report) != 0) result = -1;
+    if (result == 0 && readable && level_check_readable(level, bytes, path, &report) != 0) result = -1;
     std::printf("%s\n", report.c_str());
     return result;
 }
@@ -130,14 +130,16 @@ int check_one(const std::string& path, int window, bool strict) {
 int cmd_check(int argc, char** argv) {
     std::vector<std::string> files;
     int window = 0;
-    bool strict = false;
+    bool readable = true;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "all") == 0) {
             std::vector<std::string> all = all_levels(levels_dir());
             if (all.empty()) return std::fprintf(stderr, "tazzle-level: no levelNN.txt in %s\n", levels_dir().c_str()), 1;
             files.insert(files.end(), all.begin(), all.end());
+        } else if (std::strcmp(argv[i], "--draft") == 0) {
+            readable = false;  // a level still being made: play and timing only
         } else if (std::strcmp(argv[i], "--strict") == 0) {
-            strict = true;
+            readable = true;  // the default since every shipped level reads well; kept for old scripts
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
             window = std::atoi(argv[++i]);
             if (window < 1) return std::fputs(USAGE, stderr), 2;
@@ -150,7 +152,7 @@ int cmd_check(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const std::string& f : files) failed += check_one(f, window, strict) != 0;
+    for (const std::string& f : files) failed += check_one(f, window, readable) != 0;
     std::printf("%d passed, %d failed\n", int(files.size()) - failed, failed);
     return failed ? 1 : 0;
 }
