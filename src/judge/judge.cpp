@@ -320,8 +320,21 @@ bool roped(const Node* n) {
 bool lies_clear(const Node* node, const Ties& ties) {
     const Vec2 pos = node_world_position(node);
     const int64_t margin = int64_t(node->kind->radius) + JUDGE_CLEAR;
-    for (int i = 0; i < ties.sweep_count; ++i)
-        if (distance(pos, ties.sweeps[i].hold) < ties.sweeps[i].reach + margin) return false;
+    for (int i = 0; i < ties.sweep_count; ++i) {
+        const Sweep& sweep = ties.sweeps[i];
+        if (distance(pos, sweep.hold) < sweep.reach + margin) return false;
+    }
+    // What a cut lets fall drops through the column under it, onto a ball passing there as much as
+    // onto one at rest.
+    for (int s = 0; s < world.node_count; ++s) {
+        const Node* other = world.nodes[s];
+        if (!other || other == node || !ties.node[s] || is_hold(other)) continue;
+        if (other->rig && other->rig->mode != RIG_FREE) continue;  // a pinned rig only turns
+        const Vec2 above = node_world_position(other);
+        const int64_t width = other->rig ? int64_t(other->rig->kind->reach) : int64_t(other->kind->radius);
+        const int64_t across = int64_t(pos.x) - int64_t(above.x);
+        if (pos.y > above.y && (across < 0 ? -across : across) < width + int64_t(node->kind->radius) + JUDGE_TOUCH) return false;
+    }
     for (int r = 0; r < world.rig_count; ++r) {
         const Rig* rig = world.rigs[r];
         if (rig && rig->mode < RIG_FIXED && distance(pos, rig->pos) < margin + rig->kind->reach) return false;

@@ -73,6 +73,10 @@ TEST_F(JudgeTest, EndsOnlyAttemptsThatCanNoLongerBeWon) {
          "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200 drift 0.2 0 0 1000000\n"
          "node red red 60 180\n" HANGING,
          200, JUDGE_ADRIFT, JUDGE_FORESEEN_STEPS, 0},
+        {"a ball on a shelf sliding from under it, beneath a steel ball that a cut could drop on it",
+         "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200 drift 0.2 0 0 1000000\n"
+         "node red red 60 180\nnode hook anchor 60 20\nnode steel steel 60 100\nrope drop hemp hook steel\n",
+         200, JUDGE_RUNNING, 0, 0},
         {"a ball at rest on a shelf that has stopped",
          "theme forest\nrig pot pot_red fixed 200 262.5\nplatform shelf grass_wide 60 200\nnode red red 60 180\n" HANGING,
          240, JUDGE_SETTLED, JUDGE_REST_STEPS, 0},
@@ -116,8 +120,11 @@ TEST_F(JudgeTest, EndsOnlyAttemptsThatCanNoLongerBeWon) {
         const int fired = run(c.steps, &reason);
         if (c.reason == JUDGE_SETTLED && reason == JUDGE_ADRIFT) reason = JUDGE_SETTLED;
         EXPECT_EQ(c.reason, reason) << c.what << " (step " << fired << ")";
-        if (c.reason != JUDGE_RUNNING) EXPECT_GE(fired, c.earliest) << c.what;
-        if (c.reason == JUDGE_RUNNING) EXPECT_EQ(c.outcome, level_outcome) << c.what;
+        if (c.reason != JUDGE_RUNNING) {
+            EXPECT_GE(fired, c.earliest) << c.what;
+        } else {
+            EXPECT_EQ(c.outcome, level_outcome) << c.what;
+        }
     }
 }
 

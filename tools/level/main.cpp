@@ -566,7 +566,7 @@ int cmd_rate(int argc, char** argv) {
     }
     if (files.empty()) return std::fputs(USAGE, stderr), 2;
     std::printf("%s\n", rate_header().c_str());
-    RateRow total{"all", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1};
+    RateRow total{"all", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, {}};
     for (const std::string& f : files) {
         Level level;
         std::vector<uint8_t> bytes;
@@ -576,6 +576,7 @@ int cmd_rate(int argc, char** argv) {
         for (int i = 0; i < level_number(base_name(f)); ++i) mix.next();
         const RateRow row = rate_level(base_name(f), level, bytes, plans, mix.next());
         std::printf("%s\n", rate_line(row).c_str());
+        for (const std::string& plan : row.false_plans) std::fprintf(stderr, "%s: false ending: %s\n", row.name.c_str(), plan.c_str());
         std::fflush(stdout);
         total.plans += row.plans;
         total.wins += row.wins;

@@ -53,7 +53,7 @@ std::string share(long part, long whole) {
 
 RateRow rate_level(const std::string& name, const Level& level, const std::vector<uint8_t>& bytes, long plans,
                    uint64_t seed) {
-    RateRow row{name, int(level.ropes.size()), int(level.cuts.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1};
+    RateRow row{name, int(level.ropes.size()), int(level.cuts.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, {}};
     if (level.ropes.empty()) return row;
     Random random{seed};
     std::vector<int> fail_times;
@@ -68,7 +68,11 @@ RateRow rate_level(const std::string& name, const Level& level, const std::vecto
         row.wins += win;
         row.wins_recorded += win && recorded;
         if (r.judged >= 0) ++row.judged;
-        if (r.judged >= 0 && r.outcome == 1) ++row.false_endings;
+        if (r.judged >= 0 && r.outcome == 1) {
+            ++row.false_endings;
+            row.false_plans.push_back(level_plan_text(level, plan) + ": judged lost at step " +
+                                      std::to_string(r.judged) + ", won at step " + std::to_string(r.steps));
+        }
         if (r.outcome == 0) {
             const bool held = judge_balls_held() > 0;
             row.dead_plain += !held;

@@ -33,6 +33,7 @@ struct RateRow {
     long judged;              // attempts the judgement ended
     int fail_median;          // steps from the last cut made to the failure, over the lost plans
     int fail_p95;             // ... 95th percentile
+    std::vector<std::string> false_plans;  // each false ending: its plan, where it was judged and where it won
 };
 
 // Runs `plans` random human-paced plans on the level; the same seed gives the same row.
