@@ -73,8 +73,10 @@ void BM_WorldStepsJudged(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RUN_STEPS);
 }
 
-void BM_JudgeFirstLook(benchmark::State& state) {
-    const std::vector<uint8_t> start = start_state();
+// One judged step from the scene: with the rope one course is followed; with no rope left the whole
+// world is run ahead once, the dearest step there is.
+void judge_one_look(benchmark::State& state, bool hanging) {
+    const std::vector<uint8_t> start = start_state(hanging);
     if (start.empty()) return state.SkipWithError("the scene does not load");
     static Judge judge;
     for (auto _ : state) {
@@ -85,17 +87,8 @@ void BM_JudgeFirstLook(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_JudgeForesight(benchmark::State& state) {
-    const std::vector<uint8_t> start = start_state(false);
-    if (start.empty()) return state.SkipWithError("the scene does not load");
-    static Judge judge;
-    for (auto _ : state) {
-        world_restore(start.data());
-        judge_reset(&judge);
-        benchmark::DoNotOptimize(judge_update(&judge));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_JudgeFirstLook(benchmark::State& state) { judge_one_look(state, true); }
+void BM_JudgeForesight(benchmark::State& state) { judge_one_look(state, false); }
 
 }  // namespace
 
