@@ -14,7 +14,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
-const { readPng, closers, browserTest, recordProblems } = require('./common.js');
+const { readPng, closers, browserTest, recordProblems, pagePoint } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const NATIVE = path.join(ROOT, 'build');
@@ -126,14 +126,6 @@ async function openPage(query, at = address) {
   await page.goto(at + (query || ''));
   await page.waitForFunction(() => window.tazzle && window.tazzle.started(), { timeout: 30000 });
   return page;
-}
-
-// The middle of a screen pixel in page coordinates.
-async function pagePoint(page, x, y) {
-  return page.evaluate((x, y) => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return [r.left + ((x + 0.5) * r.width) / 240, r.top + ((y + 0.5) * r.height) / 320];
-  }, x, y);
 }
 
 // The native runner's key names that the browser spells otherwise.

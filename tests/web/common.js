@@ -90,4 +90,12 @@ function recordProblems(page) {
   });
 }
 
-module.exports = { readPng, closers, browserTest, recordProblems };
+// The middle of a screen pixel in page coordinates.
+async function pagePoint(page, x, y) {
+  return page.evaluate((x, y) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.left + ((x + 0.5) * r.width) / 240, r.top + ((y + 0.5) * r.height) / 320];
+  }, x, y);
+}
+
+module.exports = { readPng, closers, browserTest, recordProblems, pagePoint };

@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const zlib = require('node:zlib');
-const { readPng, closers, browserTest, recordProblems } = require('./common.js');
+const { readPng, closers, browserTest, recordProblems, pagePoint } = require('./common.js');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const NATIVE = path.join(ROOT, 'build');
@@ -85,13 +85,6 @@ async function openPage(url, viewport, context = browser) {
   await page.evaluateOnNewDocument(() => { window.tazzleTest = true; });  // the test switches work
   await page.goto(url);
   return page;
-}
-
-async function pagePoint(page, x, y) {
-  return page.evaluate((x, y) => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return [r.left + ((x + 0.5) * r.width) / 240, r.top + ((y + 0.5) * r.height) / 320];
-  }, x, y);
 }
 
 // Plays taps and shots on a page with the virtual clock; each shot equal to the native one.
